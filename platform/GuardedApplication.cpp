@@ -1,0 +1,38 @@
+#include "GuardedApplication.h"
+
+#include <QMessageBox>
+#include <exception>
+
+namespace corvane {
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    reportError_ = [](const QString& text) {
+        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
+                              text);
+    };
+}
+
+void GuardedApplication::setErrorReporter(std::function<void(const QString&)> reporter) {
+    reportError_ = std::move(reporter);
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportError_(messageOfCurrentException());
+        return false;
+    }
+}
+
+QString messageOfCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,27 @@
+#pragma once
+// The application object. An exception that escapes an event handler (a click, a timer tick)
+// ends up here and is shown in the general error box with its own message; the program then
+// goes on in whatever state the handler had reached.
+
+#include <QApplication>
+#include <functional>
+
+namespace corvane {
+
+class GuardedApplication final : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv);
+
+    // Where escaped errors are shown; the default is a critical message box.
+    void setErrorReporter(std::function<void(const QString&)> reporter);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    std::function<void(const QString&)> reportError_;
+};
+
+// The message of an exception object that escaped, as the error box shows it.
+QString messageOfCurrentException();
+
+} // namespace corvane

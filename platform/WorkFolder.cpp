@@ -1,0 +1,36 @@
+#include "WorkFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace corvane {
+
+QString withTrailingSeparator(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    return native.endsWith(QDir::separator()) ? native : native + QDir::separator();
+}
+
+QString workFolderArgument(const QStringList& arguments) {
+    const QString option = QStringLiteral("--work-folder");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == option && i + 1 < arguments.size())
+            return arguments[i + 1];
+        if (arguments[i].startsWith(option + u'='))
+            return arguments[i].mid(option.size() + 1);
+    }
+    return {};
+}
+
+QString resolveWorkFolder(const QStringList& arguments, const QString& executableFolder) {
+    const QString chosen = workFolderArgument(arguments);
+    if (!chosen.isEmpty())
+        return withTrailingSeparator(QFileInfo(chosen).absoluteFilePath());
+    if (QFileInfo(executableFolder).isWritable())
+        return withTrailingSeparator(executableFolder);
+    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(perUser);
+    return withTrailingSeparator(perUser);
+}
+
+} // namespace corvane

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+// The folder that holds Corvane.ini and the local backup folders, always ending in the
+// platform's separator. Chosen as: --work-folder DIR from the arguments; else the folder of
+// the executable when it is writable; else the per-user data folder (created when missing).
+QString resolveWorkFolder(const QStringList& arguments, const QString& executableFolder);
+
+// The value of "--work-folder DIR" or "--work-folder=DIR", or an empty string.
+QString workFolderArgument(const QStringList& arguments);
+
+// path + separator, unless it already ends in one.
+QString withTrailingSeparator(const QString& path);
+
+} // namespace corvane
