@@ -1,6 +1,7 @@
 // Drives the main window through its real widgets, found by their object names.
 #include "Desktop.h"
 #include "Dialogs.h"
+#include "GuardedApplication.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -212,6 +213,27 @@ TEST_F(MainWindow, SettingsFileRemovedWhileRunningIsReportedAndNotRecreated) {
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith("Error Corvane.ini file missing in "));
     EXPECT_FALSE(QFile::exists(dir.filePath("Corvane.ini")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GeneralErrorBox, AnExceptionEscapingAHandlerIsShownAndTheProgramGoesOn) {
+    auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList shown;
+    app->setErrorReporter([&shown](const QString& text) { shown << text; });
+    QPushButton button;
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] {
+        if (++clicks == 1)
+            throw std::runtime_error("Socket Error # 10061\r\nConnection refused.");
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList{"Socket Error # 10061\r\nConnection refused."});
+    EXPECT_EQ(clicks, 2);
 }
 
 } // namespace
