@@ -1,6 +1,10 @@
 #include "Unit1.h"
 
+#include "ChannelListUpload.h"
 #include "ConnectionFields.h"
+#include "DriverModules.h"
+#include "MediaFilesManager.h"
+#include "SettingsBackup.h"
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "JpegPicture.h"
@@ -76,6 +80,10 @@ TForm1::~TForm1() {
 
 void TForm1::connectHandlers() {
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui->Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
+    connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
+    connect(&Timer, &QTimer::timeout, this, &TForm1::TimerTimer);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
@@ -107,6 +115,7 @@ void TForm1::FormCreate() {
         if (auto* button = findChild<QPushButton*>(QLatin1String(name)))
             button->setEnabled(false);
     keepAliveMode_ = KeepAliveMode::Off;
+    mediaFilesManager_->resetPercentage();
     for (QLineEdit* edit : connectionFields())
         edit->setEnabled(true);
     readSettingsFile();
@@ -116,6 +125,8 @@ void TForm1::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
+    Timer.stop();
+    disconnectSessions();
     writeSettingsFile();
 }
 
@@ -191,15 +202,9 @@ void TForm1::Button1Click() {
         showPanel(ui->TelnetPanel);
 }
 
-void TForm1::Button3Click() {
-    if (connectionFieldCheck())
-        showPanel(ui->SettingsPanel);
-}
+void TForm1::Button3Click() { settingsBackup_->Button3Click(); }
 
-void TForm1::Button4Click() {
-    if (connectionFieldCheck())
-        showPanel(ui->MediaPanel);
-}
+void TForm1::Button4Click() { mediaFilesManager_->Button4Click(); }
 
 void TForm1::Button5Click() {
     if (connectionFieldCheck())
@@ -220,13 +225,7 @@ void TForm1::Button19Click() {
         showPanel(ui->IPK_Panel);
 }
 
-void TForm1::Button22Click() {
-    showPanel(ui->Driver_Panel);
-}
-
-void TForm1::Button28Click() {
-    desktop_.openUrl(Unscramble(QString::fromUtf16(scrambled::VendorLink)));
-}
+void TForm1::Button22Click() { driverModules_->Button22Click(); }
 
 void TForm1::Edit1KeyPress(QObject*, QChar& key) {
     key = connection_fields::filterAddressKey(key);

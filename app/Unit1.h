@@ -2,7 +2,7 @@
 // The main window: banner, title strip, the Control Panel's buttons and the nine work panels of
 // which exactly one shows at a time.
 
-#include "KeepAliveMode.h"
+#include "WorkflowHost.h"
 #include "SettingsFile.h"
 
 #include <QString>
@@ -12,6 +12,10 @@
 
 class QLineEdit;
 class QPushButton;
+class ChannelListUpload;
+class DriverModules;
+class MediaFilesManager;
+class SettingsBackup;
 
 namespace corvane {
 class Desktop;
@@ -22,7 +26,7 @@ namespace Ui {
 class TForm1;
 }
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public WorkflowHost {
     Q_OBJECT
 
 public:
@@ -31,32 +35,43 @@ public:
            QWidget* parent = nullptr);
     ~TForm1() override;
 
-    const QString& workFolder() const { return workFolder_; }
     QString titleText() const { return titleText_; }
     KeepAliveMode keepAliveMode() const { return keepAliveMode_; }
-    void setKeepAliveMode(KeepAliveMode mode) { keepAliveMode_ = mode; }
 
-    // Shows one panel (enabled and visible) and hides and disables the other eight.
-    void showPanel(QWidget* panel);
-    // The ten navigation buttons of the Control Panel, together.
-    void setNavigationEnabled(bool enabled);
-    // Adds a line to the Information list, whichever panel shows.
-    void addInformation(const QString& line);
-    // The length check of the connection fields; on failure its message is in the list.
-    bool connectionFieldCheck();
+    // How long the sessions wait for a receiver that does not answer (milliseconds).
+    void setSessionTimeouts(int connectTimeout, int readTimeout);
+    QTimer& keepAliveTimer() { return Timer; }
+
+    // WorkflowHost
+    const QString& workFolder() const override { return workFolder_; }
+    corvane::Dialogs& dialogs() override { return dialogs_; }
+    void addInformation(const QString& line) override;
+    bool connectionFieldCheck() override;
+    void setNavigationEnabled(bool enabled) override;
+    void setKeepAliveMode(KeepAliveMode mode) override { keepAliveMode_ = mode; }
+    void showPanel(QWidget* panel) override;
+    void processPendingMessages() override { pump_.pump(); }
+    corvane::ftp::TIdFTP& session(FtpSession which) override;
+    ConnectionValues connection() const override;
+    void saveFtpPortAgain() override;
+    void setUpSession(corvane::ftp::TIdFTP& session) override;
 
     // Event handlers, named after their controls.
     void FormCreate();
     void FormDestroy();
     void Button1Click();
+    void Button2Click();
     void Button3Click();
     void Button4Click();
     void Button5Click();
     void Button7Click();
+    void Button12Click();
+    void Button15Click();
     void Button17Click();
     void Button19Click();
     void Button22Click();
     void Button28Click();
+    void TimerTimer();
     void Edit1KeyPress(QObject* sender, QChar& key);
     void Edit4KeyPress(QObject* sender, QChar& key);
     void Edit5KeyPress(QObject* sender, QChar& key);
@@ -66,7 +81,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createSessions();
+    void createWorkflows();
     void connectHandlers();
+    void probeModuleFolder();
+    void disconnectSessions();
     void showBanner();
     void applyTitleStrip();
     void prepareStatusLabels();
@@ -88,4 +107,15 @@ private:
     KeepAliveMode keepAliveMode_ = KeepAliveMode::Off;
     std::optional<SettingsFile> settings_; // the lines read at start-up, kept until exit
     bool destroyed_ = false;
+
+    corvane::ftp::TIdFTP FTP, FTP2, FTP3, FTP4, FTP5;
+    QTimer Timer;
+    EventPump pump_;
+    QString savedFtpPort_, savedTelnetPort_, savedWebControlPort_;
+    QString moduleFolder_;
+
+    std::unique_ptr<SettingsBackup> settingsBackup_;
+    std::unique_ptr<ChannelListUpload> channelListUpload_;
+    std::unique_ptr<MediaFilesManager> mediaFilesManager_;
+    std::unique_ptr<DriverModules> driverModules_;
 };

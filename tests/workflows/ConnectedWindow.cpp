@@ -1,0 +1,84 @@
+#include "ConnectedWindow.h"
+
+#include "GuardedApplication.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+ConnectedWindow::ConnectedWindow(corvane::test::ReceiverSimOptions options)
+    : sim(std::make_unique<corvane::test::ReceiverSim>(options)) {
+    auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance());
+    app->setErrorReporter([this](const QString& text) { errors << text; });
+}
+
+ConnectedWindow::~ConnectedWindow() { form.reset(); }
+
+void ConnectedWindow::start(const QString& address, const QString& password, int ftpPort) {
+    write(local("Corvane.ini"),
+          QStringLiteral("hostname=%1\r\nusername=%2\r\npassword=%3\r\nhttpport=%4\r\n"
+                         "ftpport=%5\r\ntelnetport=%6\r\n")
+              .arg(address.isEmpty() ? sim->address() : address, sim->username(),
+                   password.isEmpty() ? sim->password() : password)
+              .arg(sim->httpPort())
+              .arg(ftpPort ? ftpPort : sim->ftpPort())
+              .arg(sim->telnetPort())
+              .toUtf8());
+    form = std::make_unique<TForm1>(work.path() + "/", dialogs, desktop);
+    form->setSessionTimeouts(5000, 10000);
+}
+
+void ConnectedWindow::startConnected() {
+    start();
+    click("Button12");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(information().size(), 1);
+    ASSERT_TRUE(information()[0].startsWith('2')) << information()[0].toStdString();
+}
+
+void ConnectedWindow::click(const QString& name) {
+    QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton);
+}
+
+QStringList ConnectedWindow::items(const QString& listName) {
+    QStringList result;
+    auto* list = widget<QListWidget>(listName);
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+bool ConnectedWindow::navigationEnabled() {
+    bool all = true, none = true;
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4", "Button5", "Button7",
+                             "Button15", "Button17", "Button19", "Button22"}) {
+        const bool enabled = widget(QLatin1String(name))->isEnabled();
+        all = all && enabled;
+        none = none && !enabled;
+    }
+    EXPECT_TRUE(all || none) << "the navigation buttons move together";
+    return all;
+}
+
+QByteArray ConnectedWindow::read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void ConnectedWindow::write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+std::map<QString, QByteArray> filesBelow(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = ConnectedWindow::read(path);
+    }
+    return files;
+}

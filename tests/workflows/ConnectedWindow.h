@@ -1,0 +1,52 @@
+#pragma once
+// A main window in a temporary work folder whose Corvane.ini points at a receiver simulator,
+// with scripted dialogs and the general error box captured.
+
+#include "Desktop.h"
+#include "Dialogs.h"
+#include "ReceiverSim.h"
+#include "Unit1.h"
+
+#include <QByteArray>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class ConnectedWindow : public ::testing::Test {
+protected:
+    explicit ConnectedWindow(corvane::test::ReceiverSimOptions options = {});
+    ~ConnectedWindow() override;
+
+    // Starts the window with the simulator's values in Corvane.ini.
+    void start(const QString& address = {}, const QString& password = {}, int ftpPort = 0);
+    // Starts and presses "Connect"; the test fails unless the check succeeded.
+    void startConnected();
+
+    template <typename T = QWidget>
+    T* widget(const QString& name) {
+        auto* w = form->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    void click(const QString& name);
+    QStringList items(const QString& listName);
+    QStringList information() { return items(QStringLiteral("ListBox1")); }
+    bool navigationEnabled();
+
+    QString local(const QString& relative) const { return work.filePath(relative); }
+    QString remote(const QString& path) const { return sim->rootFolder() + path; }
+    static QByteArray read(const QString& path);
+    static void write(const QString& path, const QByteArray& bytes);
+
+    QTemporaryDir work;
+    std::unique_ptr<corvane::test::ReceiverSim> sim;
+    corvane::ScriptedDialogs dialogs;
+    corvane::RecordingDesktop desktop;
+    QStringList errors; // what reached the general error box
+    std::unique_ptr<TForm1> form;
+};
+
+// Every file below a folder, relative path to content.
+std::map<QString, QByteArray> filesBelow(const QString& folder);

@@ -1,0 +1,86 @@
+#include "ConnectedWindow.h"
+
+#include <QDir>
+
+namespace {
+
+class DriverModulesOn : public ConnectedWindow, public ::testing::WithParamInterface<const char*> {
+protected:
+    DriverModulesOn() : ConnectedWindow({QLatin1String(GetParam())}) {}
+};
+
+TEST_P(DriverModulesOn, BackupThenRestoreKeepsEveryModuleByteForByte) {
+    startConnected();
+    const QString folder = QStringLiteral("/lib/modules/3.1.1/extra");
+    const auto before = filesBelow(remote(folder));
+    click("Button22");
+    EXPECT_TRUE(items("ListBox7").isEmpty());
+
+    dialogs.queueAnswer(true);
+    click("Button23");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    const QString report = "Successfully backed up original driver to " + work.path() + "/module_backup/";
+    EXPECT_EQ(dialogs.shown().back().text, report);
+    EXPECT_EQ(information().back(), report);
+    QStringList modules = QDir(remote(folder)).entryList(QDir::Files);
+    ASSERT_FALSE(modules.isEmpty());
+    for (const QString& name : modules)
+        EXPECT_EQ(read(local("module_backup/" + name)), read(remote(folder + '/' + name)))
+            << name.toStdString();
+    EXPECT_EQ(items("ListBox7").size(), modules.size()); // the subfolder is skipped
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_FALSE(form->session(FtpSession::FTP5).Connected());
+
+    for (const QString& name : modules)
+        write(remote(folder + '/' + name), "overwritten by a bad driver install");
+    dialogs.queueAnswer(true);
+    click("Button24");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(dialogs.shown().back().text,
+              "Successfully restored backed up driver now reboot receiver by powering off and on.");
+    EXPECT_EQ(filesBelow(remote(folder)), before);
+    EXPECT_FALSE(form->session(FtpSession::FTP5).Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, DriverModulesOn, ::testing::Values("pyftpdlib", "vsftpd"));
+
+using DriverModules = ConnectedWindow;
+
+TEST_F(DriverModules, OneOrTwoFilesEndInAReportedState) {
+    startConnected();
+    const QString folder = QStringLiteral("/lib/modules/3.1.1/extra/");
+    for (const QString& name : QDir(remote(folder)).entryList(QDir::Files))
+        QFile::remove(remote(folder + name));
+    write(remote(folder + "only.ko"), QByteArray("\x7f" "ELF\r\n\x00\x01", 9));
+    dialogs.queueAnswer(true);
+    click("Button23");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(dialogs.shown().back().text.startsWith("Successfully backed up original driver to "));
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_TRUE(widget("Button8")->isEnabled());
+    EXPECT_FALSE(form->session(FtpSession::FTP5).Connected());
+    EXPECT_EQ(read(local("module_backup/only.ko")), QByteArray("\x7f" "ELF\r\n\x00\x01", 9));
+}
+
+TEST_F(DriverModules, EmptyBackupFolderIsReportedAndNothingSent) {
+    startConnected();
+    dialogs.queueAnswer(true);
+    click("Button24");
+    const QString none = "No driver backup files are stored in the module_backup folder.";
+    EXPECT_EQ(items("ListBox7"), QStringList{none});
+    EXPECT_EQ(information().back(), none);
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_FALSE(form->session(FtpSession::FTP5).Connected());
+}
+
+TEST_F(DriverModules, UnreachableReceiverIsTheOnlyEntry) {
+    startConnected();
+    sim->stopFtp();
+    dialogs.queueAnswer(true);
+    click("Button23");
+    EXPECT_EQ(items("ListBox7"), QStringList{"Unable to connect to IP"});
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(navigationEnabled());
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "ConnectedWindow.h"
+
+#include <QDir>
+#include <QTimer>
+
+namespace {
+
+class SettingsBackupOn : public ConnectedWindow, public ::testing::WithParamInterface<const char*> {
+protected:
+    SettingsBackupOn() : ConnectedWindow({QLatin1String(GetParam())}) {}
+
+    // The receiver's files that a backup takes: the two folders without subfolders, and the
+    // extra files that are not empty.
+    std::map<QString, QByteArray> receiverSettings() {
+        std::map<QString, QByteArray> expected;
+        for (const char* folder : {"enigma2", "tuxbox"})
+            for (const QString& name : QDir(remote(QStringLiteral("/etc/") + folder)).entryList(QDir::Files))
+                expected[QLatin1String(folder) + '/' + name] =
+                    read(remote(QStringLiteral("/etc/") + folder + '/' + name));
+        return expected;
+    }
+};
+
+TEST_P(SettingsBackupOn, BackupThenRestoreLeavesTheReceiverByteForByte) {
+    startConnected();
+    const auto before = filesBelow(remote("/etc"));
+    const auto keysBefore = filesBelow(remote("/usr/keys"));
+    click("Button3");
+    ASSERT_FALSE(widget("SettingsPanel")->isHidden());
+
+    dialogs.queueAnswer(true);
+    click("Button8");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(dialogs.shown().back().text,
+              "Settings Saved to enigma2 tuxbox and cfg folders in " + work.path() + "/");
+    for (const auto& [path, bytes] : receiverSettings())
+        EXPECT_EQ(read(local(path)), bytes) << path.toStdString();
+    EXPECT_FALSE(QDir(local("enigma2/epgimport")).exists()); // subfolders are not copied
+    EXPECT_FALSE(items("ListBox2").contains("epgimport"));
+    EXPECT_TRUE(information().contains("/etc/enigma2/lamedb Backed up"));
+    EXPECT_EQ(read(local("cfg/CCcam.cfg")), read(remote("/etc/CCcam.cfg")));
+    EXPECT_EQ(read(local("cfg/AutoRoll.Key")), read(remote("/usr/keys/AutoRoll.Key")));
+    for (const char* missing : {"cfg/SoftCam.Key", "cfg/via"})
+        EXPECT_FALSE(QFile::exists(local(missing))) << missing;
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
+    QStringList cfg = QDir(local("cfg")).entryList(QDir::Files);
+    QStringList shown = items("FileListBox3");
+    cfg.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(shown, cfg);
+
+    // The receiver's settings are damaged; the restore puts every file back as it was.
+    write(remote("/etc/enigma2/lamedb"), "damaged");
+    write(remote("/etc/tuxbox/satellites.xml"), "");
+    QFile::remove(remote("/usr/keys/AutoRoll.Key"));
+    dialogs.queueAnswer(true);
+    click("Button9");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(dialogs.shown().back().text,
+              "Settings restored now reboot receiver by powering off and on");
+    EXPECT_EQ(information().back(), "Settings restored now reboot receiver by powering off and on.");
+    EXPECT_EQ(filesBelow(remote("/etc")), before);
+    EXPECT_EQ(filesBelow(remote("/usr/keys")), keysBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, SettingsBackupOn, ::testing::Values("pyftpdlib", "vsftpd"));
+
+using SettingsBackup = ConnectedWindow;
+
+TEST_F(SettingsBackup, NoLeavesTheListsEmptyAndSendsNothing) {
+    startConnected();
+    click("Button3");
+    dialogs.queueAnswer(false);
+    click("Button8");
+    EXPECT_TRUE(items("ListBox2").isEmpty());
+    EXPECT_TRUE(QDir(local("enigma2")).isEmpty());
+    EXPECT_EQ(information().size(), 1);
+}
+
+TEST_F(SettingsBackup, RestoreRefusesAnEmptyTuxboxFolderBeforeSendingAnything) {
+    startConnected();
+    write(local("enigma2/lamedb"), "local lamedb");
+    const auto before = filesBelow(remote("/etc"));
+    dialogs.queueAnswer(true);
+    click("Button9");
+    EXPECT_EQ(dialogs.shown().back().text, "tuxbox folder empty in " + work.path() + "/tuxbox/");
+    EXPECT_EQ(filesBelow(remote("/etc")), before);
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_TRUE(widget("Button9")->isEnabled());
+}
+
+TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLocalFile) {
+    startConnected();
+    write(local("enigma2/settings"), "the user's earlier backup");
+    // The first event pump inside the backup stops the receiver's FTP server.
+    QTimer::singleShot(0, [this] { sim->stopFtp(); });
+    dialogs.queueAnswer(true);
+    click("Button8");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors[0].isEmpty());
+    EXPECT_FALSE(navigationEnabled());
+    EXPECT_FALSE(widget("Button8")->isEnabled());
+    EXPECT_FALSE(widget("Button9")->isEnabled());
+    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::FtpBusy);
+    const QByteArray earlier = read(local("enigma2/settings"));
+    EXPECT_TRUE(earlier == "the user's earlier backup" ||
+                earlier == read(remote("/etc/enigma2/settings")));
+    for (const QString& name : QDir(local("enigma2")).entryList(QDir::Files))
+        EXPECT_EQ(read(local("enigma2/" + name)), name == "settings" ? earlier : read(remote("/etc/enigma2/" + name)))
+            << "no partial file: " << name.toStdString();
+}
+
+} // namespace

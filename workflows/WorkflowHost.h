@@ -1,0 +1,54 @@
+#pragma once
+// What the workflows need of the main window: the shared log, the navigation lock, the panel
+// switch, the keep-alive mode, the FTP sessions and the connection values. The window
+// implements it; the workflows never see the window class itself.
+
+#include "KeepAliveMode.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace corvane {
+class Dialogs;
+namespace ftp {
+class TIdFTP;
+}
+} // namespace corvane
+
+enum class FtpSession { FTP, FTP2, FTP3, FTP4, FTP5 };
+
+// The values the connect check leaves for every workflow.
+struct ConnectionValues {
+    QString host;     // the IP Address field
+    QString username; // the Username field
+    QString password; // the Password field
+    QString savedFtpPort;
+    QString savedTelnetPort;
+    QString savedWebControlPort;
+    QString moduleFolder; // one of the four module folders with its final '/', or empty
+};
+
+class WorkflowHost {
+public:
+    virtual ~WorkflowHost() = default;
+
+    virtual const QString& workFolder() const = 0; // ends in a separator
+    virtual corvane::Dialogs& dialogs() = 0;
+    virtual void addInformation(const QString& line) = 0;
+    virtual bool connectionFieldCheck() = 0;
+    virtual void setNavigationEnabled(bool enabled) = 0;
+    virtual void setKeepAliveMode(KeepAliveMode mode) = 0;
+    virtual void showPanel(QWidget* panel) = 0;
+    // Lets the window repaint and handle clicks and timer ticks during a long run; at most
+    // about 60 times a second, so that a fast transfer is not slowed down by painting.
+    virtual void processPendingMessages() = 0;
+
+    virtual corvane::ftp::TIdFTP& session(FtpSession which) = 0;
+    virtual ConnectionValues connection() const = 0;
+    // The saved FTP port takes the FTP Port field's text again (the driver module runs).
+    virtual void saveFtpPortAgain() = 0;
+    // Host, user name, password from the fields, passive mode on, port from the saved FTP
+    // port; throws when the port is not a number.
+    virtual void setUpSession(corvane::ftp::TIdFTP& session) = 0;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// The Media panel: recordings moved between a local folder and the recordings folder of the
+// receiver's internal or USB disk (session FTP3, binary), listed and deleted there (FTP2), and
+// deleted locally.
+
+#include "IdComponent.h"
+#include "KeepAliveMode.h"
+
+#include <QObject>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class WorkflowHost;
+namespace corvane {
+class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
+namespace ftp {
+class TIdFTP;
+}
+} // namespace corvane
+
+class MediaFilesManager : public QObject {
+    Q_OBJECT
+public:
+    MediaFilesManager(WorkflowHost& host, QWidget* panel);
+
+    void Button4Click(); // opens the panel
+    void DriveComboBox1Change();
+    void DirectoryListBox1Change();
+    void ComboBox1Change(); // device choice and remote listing
+    void Button10Click();   // upload
+    void Button11Click();   // download
+    void Button13Click();   // delete local files
+    void Button14Click();   // delete remote files
+    void FTP3Work(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode,
+                  std::int64_t count);
+    void FTP3WorkEnd(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode);
+
+    int percentage() const { return percentage_; }
+    void resetPercentage() { percentage_ = 0; }
+
+private:
+    struct Device {
+        QString folder;       // "/media/hdd/movie"
+        QString mountMessage; // shown when the folder cannot be entered
+    };
+    const Device* chosenDevice() const;
+    void lockPanel(bool locked, bool remoteListToo);
+    void refreshRemoteList(corvane::ftp::TIdFTP& session, KeepAliveMode modeAfterEachEntry);
+    bool enterDeviceFolder(const Device& device);
+    QStringList selectedRemoteNames() const;
+
+    WorkflowHost& host_;
+    QWidget* panel_;
+    corvane::DriveComboBox* drives_;
+    corvane::DirectoryListBox* folders_;
+    corvane::FileListBox* files_;
+    QPushButton* deleteLocalButton_;
+    QPushButton* uploadButton_;
+    QPushButton* downloadButton_;
+    QComboBox* devices_;
+    QListWidget* deviceLine_;
+    QListWidget* remoteList_;
+    QPushButton* deleteRemoteButton_;
+    QLabel* percentageLabel_;
+    QProgressBar* progress_;
+    QLabel* status_;
+    std::int64_t expectedSize_ = 0;
+    int percentage_ = 0;
+};
