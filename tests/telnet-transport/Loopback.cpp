@@ -143,6 +143,12 @@ QByteArray LoopbackPeer::readCount(qsizetype count, int timeoutMs) {
     return received;
 }
 
+void LoopbackPeer::drain() {
+    char buffer[65536];
+    while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+}
+
 bool LoopbackPeer::waitForClose(int timeoutMs) {
     QElapsedTimer clock;
     clock.start();

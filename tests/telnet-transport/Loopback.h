@@ -31,6 +31,8 @@ public:
     QByteArray readUntil(const QByteArray& until, int timeoutMs = 5000);
     // Reads until `count` bytes have come.
     QByteArray readCount(qsizetype count, int timeoutMs = 10000);
+    // Reads and drops whatever has arrived, without waiting.
+    void drain();
     // True when the client closed its side (end of stream or reset) within the time.
     bool waitForClose(int timeoutMs = 5000);
     void close();
