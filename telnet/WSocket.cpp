@@ -572,8 +572,9 @@ void TWSocket::closeHandle() {
             delete *notifier;
         *notifier = nullptr;
     }
-    if (handle_ >= 0)
-        ::close(handle_);
+    closeFailure_ = 0;
+    if (handle_ >= 0 && ::close(handle_) != 0 && errno != EINTR) // EINTR: released all the same
+        closeFailure_ = wsaCodeFromErrno(errno);
     handle_ = -1;
     writeWanted_ = false;
 }
@@ -594,6 +595,7 @@ void TWSocket::Close() {
     }
     const bool hadHandle = handle_ >= 0;
     closeSession(true);
+    const int failure = closeFailure_;
     if (hadHandle && !closeReported_ && !destroying_) {
         closeReported_ = true;
         if (OnSessionClosed) {
@@ -601,6 +603,9 @@ void TWSocket::Close() {
             handler(*this, 0);
         }
     }
+    // The handle is gone either way; the failure is still worth telling.
+    if (failure != 0 && !destroying_)
+        socketError(QStringLiteral("Disconnect (closesocket)"), failure);
 }
 
 void TWSocket::abortAfterException() {

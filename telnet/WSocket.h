@@ -139,6 +139,7 @@ private:
     int lastError_ = 0;
     TSocketState state_ = wsClosed;
     int handle_ = -1;
+    int closeFailure_ = 0;
     std::uint64_t session_ = 0;
 
     std::deque<QByteArray> sendQueue_;
