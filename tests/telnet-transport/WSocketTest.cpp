@@ -338,3 +338,48 @@ TEST_F(WSocketTest, AHandlerThatRaisesAbortsTheSession) {
         }
     }
 }
+
+TEST_F(WSocketTest, HandlersMayCallSendCloseAndConnectOnTheSameSocket) {
+    LoopbackListener listener;
+    TWSocket socket;
+    Recorder record;
+    const QString port = QString::number(listener.port());
+    socket.OnSessionConnected = [&](TWSocket&, int error) {
+        record.note("Connected", error);
+    };
+    socket.OnDataAvailable = [&](TWSocket& s, int) {
+        char buffer[64];
+        const int n = s.Receive(buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        const QByteArray got(buffer, n);
+        record.events.push_back("Data=" + got.toStdString());
+        if (got == "ping")
+            s.Send(QByteArray("pong"));
+        else if (got == "bye")
+            s.Close();
+    };
+    socket.OnSessionClosed = [&](TWSocket& s, int error) {
+        record.note("Closed", error);
+        if (record.events.size() < 5) { // reconnect once, from inside the event
+            s.SetAddr(QStringLiteral("127.0.0.1"));
+            s.SetPort(port);
+            s.Connect();
+        }
+    };
+    socket.SetAddr(QStringLiteral("127.0.0.1"));
+    socket.SetPort(port);
+    socket.Connect();
+    LoopbackPeer peer = listener.accept();
+    peer.send("ping");
+    EXPECT_EQ(peer.readCount(4), "pong");
+    peer.send("bye");
+    LoopbackPeer second = listener.accept();
+    ASSERT_TRUE(second.valid());
+    ASSERT_TRUE(runEventsUntil([&] { return record.events.size() == 5; }));
+    EXPECT_TRUE(peer.waitForClose());
+    runEventsFor(20);
+    EXPECT_EQ(record.events, (std::vector<std::string>{"Connected=0", "Data=ping", "Data=bye",
+                                                       "Closed=0", "Connected=0"}));
+    EXPECT_EQ(socket.State(), wsConnected);
+}
