@@ -47,7 +47,8 @@ TIdFTPParsedListing TIdFTPListParserRegistry::Parse(const TIdFTPListResult& raw,
     if (parser == nullptr)
         return result;
     TIdFTPListParseContext context;
-    context.Now = now.isValid() ? now : QDateTime::currentDateTime();
+    context.Zone = QTimeZone::systemTimeZone();
+    context.Now = now.isValid() ? now : QDateTime::currentDateTimeUtc().toTimeZone(context.Zone);
     result.FormatName = parser->FormatName();
     parser->ParseListing(raw.Lines, result.Items, context);
     return result;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace corvane {
 struct TIdFTPListParseContext {
     QString PathPrefix; // put in front of every name; usually empty
     QDateTime Now;      // current local date and time, fills what a date leaves out
+    // The local time zone, looked up once per listing: asking the C library for local time
+    // line by line re-reads the zone file each time. Invalid means the C library's local time.
+    QTimeZone Zone;
 };
 
 // One listing format. Parsers are stateless; the registry holds one instance of each.

@@ -134,7 +134,7 @@ void TIdFTPLPMList::ParseLine(const QString& line, TIdMLSTFTPListItem& item,
         const auto value = facts.value(fact);
         const auto parsed = value ? parseTimestamp(*value) : std::nullopt;
         gmt = parsed ? *parsed : QDateTime();
-        local = parsed ? parsed->toLocalTime() : QDateTime();
+        local = parsed ? toLocal(*parsed, context.Zone) : QDateTime();
         return parsed.has_value();
     };
     item.ModifiedAvailable = timestamp(u"modify", item.ModifiedGMT, item.Modified);

@@ -284,8 +284,8 @@ void TIdFTPLPUnix::ParseLine(const QString& line, TIdUnixFTPListItem& item,
     }
 
     // An odd date costs the entry its date, never the entry or the listing.
-    if (const auto modified =
-            composeLocalDateTime(year, month, day, hour, minute, second, millisecond)) {
+    if (const auto modified = composeLocalDateTime(year, month, day, hour, minute, second,
+                                                   millisecond, context.Zone)) {
         item.Modified = *modified;
         item.ModifiedAvailable = true;
     } else {

@@ -83,15 +83,19 @@ bool isMonthAbbreviation(QStringView text) {
 }
 
 std::optional<QDateTime> composeLocalDateTime(int year, int month, int day, int hour, int minute,
-                                              int second, int millisecond) {
+                                              int second, int millisecond, const QTimeZone& zone) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second, millisecond);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    QDateTime result(date, time);
+    const QDateTime result = zone.isValid() ? QDateTime(date, time, zone) : QDateTime(date, time);
     if (!result.isValid())
         return std::nullopt;
     return result;
+}
+
+QDateTime toLocal(const QDateTime& utc, const QTimeZone& zone) {
+    return zone.isValid() ? utc.toTimeZone(zone) : utc.toLocalTime();
 }
 
 } // namespace corvane::listing

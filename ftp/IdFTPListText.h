@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <QTimeZone>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -34,9 +35,12 @@ int monthFromName(QStringView text);
 // True when `text` is exactly a three-letter English month name (any case).
 bool isMonthAbbreviation(QStringView text);
 
-// The local date and time of the parts, or nothing when they do not make one
-// (month 13, day 0, 31 April, hour 25, ...).
+// The date and time of the parts in `zone` (local time when the zone is invalid), or nothing
+// when they do not make one (month 13, day 0, 31 April, hour 25, ...).
 std::optional<QDateTime> composeLocalDateTime(int year, int month, int day, int hour, int minute,
-                                              int second, int millisecond);
+                                              int second, int millisecond, const QTimeZone& zone);
+
+// `utc` in `zone`, or in local time when the zone is invalid.
+QDateTime toLocal(const QDateTime& utc, const QTimeZone& zone);
 
 } // namespace corvane::listing

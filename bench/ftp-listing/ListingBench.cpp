@@ -51,7 +51,8 @@ BENCHMARK(BM_DecodeAndParseUnixListing)->Unit(benchmark::kMillisecond);
 
 void BM_ParseUnixLines(benchmark::State& state) {
     const QStringList lines = decodeListing(makeListing(kLines), TextEncoding::Cp1252);
-    const TIdFTPListParseContext context{{}, QDateTime::currentDateTime()};
+    const TIdFTPListParseContext context{
+        {}, QDateTime::currentDateTime(), QTimeZone::systemTimeZone()};
     for (auto _ : state) {
         TIdFTPListItems items;
         TIdFTPLPUnix().ParseListing(lines, items, context);

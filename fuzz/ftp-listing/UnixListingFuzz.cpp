@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QStringList lines =
         decodeListing(bytes, size % 2 ? TextEncoding::Utf8 : TextEncoding::Cp1252);
     const TIdFTPLPUnix unix;
-    const TIdFTPListParseContext context{{}, QDateTime(QDate(2026, 6, 15), QTime(12, 0))};
+    const TIdFTPListParseContext context{
+        {}, QDateTime(QDate(2026, 6, 15), QTime(12, 0)), QTimeZone::systemTimeZone()};
     unix.CheckListing(lines, QStringLiteral("UNIX Type: L8"), true);
     TIdFTPListItems items;
     unix.ParseListing(lines, items, context);

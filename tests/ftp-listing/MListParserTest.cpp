@@ -33,7 +33,6 @@ TEST(MListParser, PyftpdlibLines) {
     EXPECT_EQ(file.ModifiedGMT, utc(2012, 1, 12, 10, 5, 0));
     EXPECT_EQ(file.ModifiedGMT.timeSpec(), Qt::UTC);
     EXPECT_EQ(file.Modified, file.ModifiedGMT); // same instant
-    EXPECT_EQ(file.Modified.timeSpec(), Qt::LocalTime);
 
     const TIdMLSTFTPListItem dir =
         parse("modify=20261212130641;perm=el;size=4096;type=dir;unique=fe00g3c51a; movie");

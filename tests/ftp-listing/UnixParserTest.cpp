@@ -33,7 +33,7 @@ struct LineCase {
 
 TIdUnixFTPListItem parse(const QString& line, const QString& prefix = {}) {
     TIdUnixFTPListItem item;
-    TIdFTPLPUnix::ParseLine(line, item, {prefix, kNow});
+    TIdFTPLPUnix::ParseLine(line, item, {prefix, kNow, QTimeZone::systemTimeZone()});
     return item;
 }
 
@@ -164,7 +164,7 @@ TEST(UnixParser, ListingSkipsTotalsAndErrorsAndPrefixesSubFolders) {
         "-rw-r--r--    1 root     root           40 Foo 12  2012 odd.ts",
     };
     TIdFTPListItems items;
-    TIdFTPLPUnix().ParseListing(lines, items, {{}, kNow});
+    TIdFTPLPUnix().ParseListing(lines, items, {{}, kNow, QTimeZone::systemTimeZone()});
     ASSERT_EQ(items.Count(), 4);
     EXPECT_EQ(items[0].Name, "top.ts");
     EXPECT_EQ(items[1].Name, "/media/hdd/movie/film.ts");
