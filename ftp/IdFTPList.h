@@ -100,6 +100,7 @@ public:
     TIdFTPListItems& operator=(TIdFTPListItems&&) noexcept = default;
 
     int Count() const { return static_cast<int>(items_.size()); }
+    bool IsEmpty() const { return items_.empty(); }
     TIdFTPListItem& operator[](int index) { return *items_.at(static_cast<std::size_t>(index)); }
     const TIdFTPListItem& operator[](int index) const {
         return *items_.at(static_cast<std::size_t>(index));
@@ -108,6 +109,31 @@ public:
     // Appends an entry and returns it.
     TIdFTPListItem& Add(std::unique_ptr<TIdFTPListItem> item);
     void Clear() { items_.clear(); }
+
+    // Range-for over the entries, as references.
+    template <typename Item, typename Inner>
+    class Iterator {
+    public:
+        explicit Iterator(Inner inner) : inner_(inner) {}
+        Item& operator*() const { return **inner_; }
+        Item* operator->() const { return inner_->get(); }
+        Iterator& operator++() {
+            ++inner_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const = default;
+
+    private:
+        Inner inner_;
+    };
+    using iterator =
+        Iterator<TIdFTPListItem, std::vector<std::unique_ptr<TIdFTPListItem>>::iterator>;
+    using const_iterator = Iterator<const TIdFTPListItem,
+                                    std::vector<std::unique_ptr<TIdFTPListItem>>::const_iterator>;
+    iterator begin() { return iterator(items_.begin()); }
+    iterator end() { return iterator(items_.end()); }
+    const_iterator begin() const { return const_iterator(items_.begin()); }
+    const_iterator end() const { return const_iterator(items_.end()); }
 
 private:
     std::vector<std::unique_ptr<TIdFTPListItem>> items_;

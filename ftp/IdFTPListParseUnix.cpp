@@ -120,7 +120,8 @@ bool TIdFTPLPUnix::CheckListing(const QStringList& lines, const QString& /*syste
             continue;
         if (isUnixLine(line))
             return !isUnitreeLine(line);
-        if (isTotalLine(line) || isSubFolderBanner(line))
+        // The listing loop skips ls's own error lines, so they must not cost the whole listing.
+        if (isTotalLine(line) || isSubFolderBanner(line) || line.startsWith(u"/bin/ls:"))
             continue;
         return false;
     }

@@ -28,6 +28,10 @@ TEST(Registry, ChoosesTheParserByFlagsAndCheck) {
     ASSERT_EQ(unix.Items.Count(), 2);
     EXPECT_EQ(unix.Items[0].Kind, TIdFTPListItemKind::Directory);
     EXPECT_EQ(unix.Items[1].Name, "lamedb");
+    QStringList walked;
+    for (const TIdFTPListItem& item : unix.Items)
+        walked.append(item.Name);
+    EXPECT_EQ(walked, (QStringList{"movie", "lamedb"}));
 
     // without details every line is a name, however it looks
     const TIdFTPParsedListing names = parseListing(raw(kUnixListing, false), "UNIX Type: L8");

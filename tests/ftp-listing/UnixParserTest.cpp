@@ -185,6 +185,8 @@ TEST(UnixParser, Check) {
     EXPECT_TRUE(accepts({"/media/hdd:", "drwxr-xr-x 2 root root 4096 Jan 12  2012 movie"}));
     EXPECT_TRUE(accepts({"   12 drwxr-xr-x 2 root root 4096 Jan 12  2012 bin"}));
     EXPECT_TRUE(accepts({"crw-rw---- 1 root video 4, 64 Jan 1 2000 ttyS0"}));
+    EXPECT_TRUE(accepts({"/bin/ls: /media/hdd/x: Permission denied",
+                         "drwxr-xr-x 2 root root 4096 Jan 12  2012 bin"}));
     // Windows NT style, Unitree entries, and listings without a single Unix line
     EXPECT_FALSE(accepts({"01-12-12  10:05AM       <DIR>          bin"}));
     EXPECT_FALSE(accepts({"drwxr-xr-x 2 root root AR 4096 Jan 12  2012 bin"}));
