@@ -192,6 +192,10 @@ void TIdFTP::MakeDir(const QString& path) {
     SendCommand(QStringLiteral("MKD ") + path, {257});
 }
 
+void TIdFTP::RemoveDir(const QString& path) {
+    SendCommand(QStringLiteral("RMD ") + path, {250});
+}
+
 void TIdFTP::Delete(const QString& path) {
     SendCommand(QStringLiteral("DELE ") + path, {250});
 }

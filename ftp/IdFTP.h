@@ -75,6 +75,7 @@ public:
     QString CurrentDir();
     void MakeDir(const QString& path);
     void Delete(const QString& path);
+    void RemoveDir(const QString& path);
     // The size in bytes, -1 when the server does not answer 213 with a number.
     std::int64_t Size(const QString& path);
     void Noop();

@@ -7,7 +7,13 @@
 #include "ScriptedFtpServer.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace corvane::test {
 

@@ -200,6 +200,26 @@ void ScriptedFtpServer::acceptDataConnection() {
     closeDataListener();
 }
 
+void ScriptedFtpServer::connectData(const QString& portArguments) {
+    const QStringList fields = portArguments.split(u',');
+    if (fields.size() != 6) {
+        fail(QStringLiteral("bad PORT arguments ") + portArguments);
+        return;
+    }
+    closeFd(m_data, false);
+    m_data = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port =
+        htons(static_cast<std::uint16_t>(fields[4].toInt() * 256 + fields[5].toInt()));
+    const QString host = fields.mid(0, 4).join(u'.');
+    inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
+    if (::connect(m_data, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        fail(QStringLiteral("cannot connect to ") + portArguments);
+        closeFd(m_data, false);
+    }
+}
+
 void ScriptedFtpServer::writeData(const QByteArray& bytes) {
     if (m_data >= 0)
         writeAll(m_data, bytes);
@@ -294,6 +314,18 @@ ScriptedFtpServer::Step ScriptedFtpServer::passiveToClosedPort() {
 ScriptedFtpServer::Step ScriptedFtpServer::acceptData() {
     return [](ScriptedFtpServer& s) {
         s.acceptDataConnection();
+    };
+}
+
+ScriptedFtpServer::Step ScriptedFtpServer::expectPortAndConnect() {
+    return [](ScriptedFtpServer& s) {
+        const QString command = s.readCommand();
+        if (!command.startsWith(QStringLiteral("PORT "))) {
+            s.fail(QStringLiteral("expected PORT, got \"%1\"").arg(command));
+            return;
+        }
+        s.writeControl("200 PORT ok\r\n");
+        s.connectData(command.mid(5));
     };
 }
 

@@ -44,6 +44,7 @@ public:
     static Step passive(const QByteArray& format = "227 Entering Passive Mode (%1)");
     static Step passiveToClosedPort(); // a port where nobody listens
     static Step acceptData();
+    static Step expectPortAndConnect(); // reads PORT, answers 200, connects to it
     static Step sendData(const QByteArray& bytes);
     static Step receiveData(); // until the client closes it
     static Step closeData();
@@ -60,6 +61,7 @@ public:
     int openDataListener(); // returns its port
     void closeDataListener();
     void acceptDataConnection();
+    void connectData(const QString& portArguments);
     void writeData(const QByteArray& bytes);
     void readDataUntilClosed();
     void closeDataConnection(bool reset);
