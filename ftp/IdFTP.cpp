@@ -486,18 +486,60 @@ void TIdFTP::Put(const QString& localPath, const QString& remotePath, bool appen
     Put(&file, target, append);
 }
 
-void TIdFTP::List(const QString& specifier, bool details) {
-    QString command = details ? (m_listWithMLSD ? QStringLiteral("MLSD") : QStringLiteral("LIST"))
-                              : QStringLiteral("NLST");
-    if (!specifier.isEmpty())
-        command += u' ' + specifier;
-    QByteArray raw;
-    {
-        QBuffer buffer(&raw);
+void TIdFTP::List(QStringList* destination, const QString& specifier, bool details) {
+    QByteArray bytes;
+    const auto fetch = [&](const QString& command) {
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         InternalGet(command, &buffer, false);
+    };
+    bool usedMLS = false;
+    if (m_listWithMLSD) {
+        fetch(QStringLiteral("MLSD"));
+        details = true;
+        usedMLS = true;
+    } else {
+        // Listings travel in ASCII type; a binary session switches for the listing and back.
+        const bool wasBinary = m_transferType == ftBinary;
+        if (wasBinary)
+            SetTransferType(ftASCII);
+        try {
+            fetch(
+                IdTrim((details ? QStringLiteral("LIST ") : QStringLiteral("NLST ")) + specifier));
+        } catch (...) {
+            if (wasBinary) {
+                try {
+                    SetTransferType(ftBinary);
+                } catch (const std::exception&) {
+                    // The listing's own failure is the one to report.
+                }
+            }
+            throw;
+        }
+        if (wasBinary)
+            SetTransferType(ftBinary);
     }
-    m_rawListing = raw;
+    m_listing.reset();
+    const TIdTextEncoding encoding = IOHandler()->DefaultEncoding;
+    m_rawListing.Lines = corvane::decodeListing(
+        bytes, encoding == TIdTextEncoding::Utf8       ? corvane::TextEncoding::Utf8
+               : encoding == TIdTextEncoding::EightBit ? corvane::TextEncoding::Cp1252
+                                                       : corvane::TextEncoding::Ascii);
+    m_rawListing.Details = details;
+    m_rawListing.UsedMLS = usedMLS;
+    if (destination)
+        *destination = m_rawListing.Lines;
+}
+
+corvane::TIdFTPListItems& TIdFTP::Listing() {
+    if (!m_listing)
+        m_listing = corvane::parseListing(m_rawListing, m_systemDescription);
+    return m_listing->Items;
+}
+
+QString TIdFTP::ListParserFormat() {
+    Listing();
+    return m_listing->FormatName;
 }
 
 } // namespace corvane::ftp
