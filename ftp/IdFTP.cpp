@@ -230,6 +230,7 @@ bool TIdFTP::CanResume() {
 void TIdFTP::Abort() {
     m_abortFlag = true;
     // Ends a read waiting on the data connection without releasing its handle under it.
+    std::lock_guard guard(m_dataChannelLock);
     if (auto* channel = m_dataChannel.get())
         if (auto* socket = channel->Socket())
             socket->Binding().ShutdownBoth();
@@ -268,7 +269,10 @@ TIdTCPClient* TIdFTP::OpenPassiveDataChannel(const QString& command) {
     channel->ConnectTimeout = IOHandler()->ConnectTimeout;
     channel->IPVersion = IPVersion;
     auto* client = channel.get();
-    m_dataChannel = std::move(channel);
+    {
+        std::lock_guard guard(m_dataChannelLock);
+        m_dataChannel = std::move(channel);
+    }
     return client;
 }
 
@@ -278,7 +282,10 @@ TIdSimpleServer* TIdFTP::OpenActiveDataChannel() {
     channel->BoundIP = Socket() ? Socket()->Binding().IP() : QString();
     channel->BeginListen();
     auto* server = channel.get();
-    m_dataChannel = std::move(channel);
+    {
+        std::lock_guard guard(m_dataChannelLock);
+        m_dataChannel = std::move(channel);
+    }
     const int port = server->Binding().Port();
     QString address = server->Binding().IP();
     address.replace(u'.', u',');
@@ -291,17 +298,18 @@ void TIdFTP::CloseDataChannel() {
         return;
     if (TIdIOHandler* handler = m_dataChannel->IOHandler())
         handler->Close();
+    std::lock_guard guard(m_dataChannelLock);
     m_dataChannel.reset();
 }
 
 void TIdFTP::FinishDataOperation(bool aborted) {
+    if (LastReply().NumericCode() >= 300) {
+        DoStatus(ftpAborted, statusAborted);
+        return;
+    }
     if (aborted) {
         DoStatus(ftpAborted, statusAborted);
         ReadReply({225, 226, 250, 426, 450, 451, 425, 550, 552});
-        return;
-    }
-    if (LastReply().NumericCode() >= 300) {
-        DoStatus(ftpAborted, statusAborted);
         return;
     }
     DoStatus(ftpReady, statusReady);

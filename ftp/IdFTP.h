@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QIODevice;
@@ -142,6 +143,7 @@ private:
     int m_canResume = -1;
     std::atomic<bool> m_abortFlag{false};
     std::unique_ptr<TIdTCPConnection> m_dataChannel;
+    std::mutex m_dataChannelLock; // Abort may come from another thread
     corvane::TIdFTPListResult m_rawListing;
     std::optional<corvane::TIdFTPParsedListing> m_listing;
 };

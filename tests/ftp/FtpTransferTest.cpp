@@ -227,6 +227,21 @@ TEST_F(FtpTransfer, SuccessfulDownloadReplacesTheOldFile) {
     finish();
 }
 
+TEST_F(FtpTransfer, AbortedDownloadKeepsTheOldFile) {
+    play({S::expect("PASV"), S::passive(), S::acceptData(), S::expect("RETR f"),
+          S::reply("150 here"), S::sendData(QByteArray(300000, 'n')), S::closeData(),
+          S::reply("426 Transfer aborted")});
+    const QString path = folder.filePath(QStringLiteral("f"));
+    writeFile(path, "old");
+    client.OnWork = [&](TIdComponent*, TWorkMode, std::int64_t) { client.Abort(); };
+    EXPECT_EQ(outcomeOf([&] { client.Get(QStringLiteral("f"), path, true); }),
+              "Exception Transfer aborted");
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(folderEntries(), QStringList{"f"});
+    client.OnWork = nullptr;
+    finish();
+}
+
 TEST_F(FtpTransfer, GetWithoutOverwriteRefusesBeforeSending) {
     play({});
     const QString path = folder.filePath(QStringLiteral("f"));
