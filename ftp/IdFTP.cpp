@@ -161,6 +161,15 @@ void TIdFTP::SendFeatures() {
         if (accepted)
             IOHandler()->DefaultEncoding = TIdTextEncoding::Utf8;
     }
+    if (!ClientInfo.ClientName.isEmpty() && IsExtSupported(QStringLiteral("CLNT"))) {
+        QString identity = ClientInfo.ClientName;
+        if (!ClientInfo.ClientVersion.isEmpty()) {
+            identity += u' ' + ClientInfo.ClientVersion;
+            if (!ClientInfo.PlatformDescription.isEmpty())
+                identity += u' ' + ClientInfo.PlatformDescription;
+        }
+        SendCommand(QStringLiteral("CLNT ") + identity);
+    }
 }
 
 void TIdFTP::DisconnectNotifyPeer() {
