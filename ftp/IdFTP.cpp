@@ -452,7 +452,7 @@ void TIdFTP::Get(const QString& remotePath, const QString& localPath, bool canOv
     const bool effectiveResume = resume && CanResume();
     if (!canOverwrite && effectiveResume) {
         QFile file(localPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             throw EFCreateError(
                 QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString()));
         Get(remotePath, &file, true);
@@ -465,7 +465,7 @@ void TIdFTP::Get(const QString& remotePath, const QString& localPath, bool canOv
     // The new copy grows in a temporary file beside the old one and takes its place only when
     // complete: a failed download leaves the old file as it was and no partial file behind.
     QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString()));
     Get(remotePath, &file, false);
@@ -497,7 +497,7 @@ void TIdFTP::Put(QIODevice* source, const QString& remotePath, bool append) {
 void TIdFTP::Put(const QString& localPath, const QString& remotePath, bool append) {
     const QString target = remotePath.isEmpty() ? QFileInfo(localPath).fileName() : remotePath;
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(localPath, file.errorString()));
     Put(&file, target, append);
