@@ -4,6 +4,8 @@
 //
 //   ftp_transfer_bench HOST PORT USER PASSWORD get REMOTE LOCAL
 //   ftp_transfer_bench HOST PORT USER PASSWORD put LOCAL REMOTE
+//
+// PIECE=n in the environment tries another piece size for the data connections.
 
 #include "IdException.h"
 #include "IdFTP.h"
@@ -42,6 +44,12 @@ int main(int argc, char** argv) {
     try {
         ftp.SetTransferType(ftBinary);
         ftp.Connect();
+        // PIECE=n tries another piece size for the data connections (they copy the control
+        // connection's buffer sizes).
+        if (const int piece = qEnvironmentVariableIntValue("PIECE"); piece > 0) {
+            ftp.IOHandler()->SendBufferSize = piece;
+            ftp.IOHandler()->RecvBufferSize = piece;
+        }
         const auto start = std::chrono::steady_clock::now();
         if (download)
             ftp.Get(QString::fromLocal8Bit(argv[6]), QString::fromLocal8Bit(argv[7]), true);
