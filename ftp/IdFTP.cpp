@@ -161,6 +161,15 @@ void TIdFTP::SendFeatures() {
         if (accepted)
             IOHandler()->DefaultEncoding = TIdTextEncoding::Utf8;
     }
+    if (!ClientInfo.ClientName.isEmpty() && IsExtSupported(QStringLiteral("CLNT"))) {
+        QString identity = ClientInfo.ClientName;
+        if (!ClientInfo.ClientVersion.isEmpty()) {
+            identity += u' ' + ClientInfo.ClientVersion;
+            if (!ClientInfo.PlatformDescription.isEmpty())
+                identity += u' ' + ClientInfo.PlatformDescription;
+        }
+        SendCommand(QStringLiteral("CLNT ") + identity);
+    }
 }
 
 void TIdFTP::DisconnectNotifyPeer() {
@@ -230,6 +239,7 @@ bool TIdFTP::CanResume() {
 void TIdFTP::Abort() {
     m_abortFlag = true;
     // Ends a read waiting on the data connection without releasing its handle under it.
+    std::lock_guard guard(m_dataChannelLock);
     if (auto* channel = m_dataChannel.get())
         if (auto* socket = channel->Socket())
             socket->Binding().ShutdownBoth();
@@ -268,7 +278,10 @@ TIdTCPClient* TIdFTP::OpenPassiveDataChannel(const QString& command) {
     channel->ConnectTimeout = IOHandler()->ConnectTimeout;
     channel->IPVersion = IPVersion;
     auto* client = channel.get();
-    m_dataChannel = std::move(channel);
+    {
+        std::lock_guard guard(m_dataChannelLock);
+        m_dataChannel = std::move(channel);
+    }
     return client;
 }
 
@@ -278,7 +291,10 @@ TIdSimpleServer* TIdFTP::OpenActiveDataChannel() {
     channel->BoundIP = Socket() ? Socket()->Binding().IP() : QString();
     channel->BeginListen();
     auto* server = channel.get();
-    m_dataChannel = std::move(channel);
+    {
+        std::lock_guard guard(m_dataChannelLock);
+        m_dataChannel = std::move(channel);
+    }
     const int port = server->Binding().Port();
     QString address = server->Binding().IP();
     address.replace(u'.', u',');
@@ -291,17 +307,18 @@ void TIdFTP::CloseDataChannel() {
         return;
     if (TIdIOHandler* handler = m_dataChannel->IOHandler())
         handler->Close();
+    std::lock_guard guard(m_dataChannelLock);
     m_dataChannel.reset();
 }
 
 void TIdFTP::FinishDataOperation(bool aborted) {
+    if (LastReply().NumericCode() >= 300) {
+        DoStatus(ftpAborted, statusAborted);
+        return;
+    }
     if (aborted) {
         DoStatus(ftpAborted, statusAborted);
         ReadReply({225, 226, 250, 426, 450, 451, 425, 550, 552});
-        return;
-    }
-    if (LastReply().NumericCode() >= 300) {
-        DoStatus(ftpAborted, statusAborted);
         return;
     }
     DoStatus(ftpReady, statusReady);
@@ -435,7 +452,7 @@ void TIdFTP::Get(const QString& remotePath, const QString& localPath, bool canOv
     const bool effectiveResume = resume && CanResume();
     if (!canOverwrite && effectiveResume) {
         QFile file(localPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             throw EFCreateError(
                 QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString()));
         Get(remotePath, &file, true);
@@ -448,7 +465,7 @@ void TIdFTP::Get(const QString& remotePath, const QString& localPath, bool canOv
     // The new copy grows in a temporary file beside the old one and takes its place only when
     // complete: a failed download leaves the old file as it was and no partial file behind.
     QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString()));
     Get(remotePath, &file, false);
@@ -480,24 +497,66 @@ void TIdFTP::Put(QIODevice* source, const QString& remotePath, bool append) {
 void TIdFTP::Put(const QString& localPath, const QString& remotePath, bool append) {
     const QString target = remotePath.isEmpty() ? QFileInfo(localPath).fileName() : remotePath;
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(localPath, file.errorString()));
     Put(&file, target, append);
 }
 
-void TIdFTP::List(const QString& specifier, bool details) {
-    QString command = details ? (m_listWithMLSD ? QStringLiteral("MLSD") : QStringLiteral("LIST"))
-                              : QStringLiteral("NLST");
-    if (!specifier.isEmpty())
-        command += u' ' + specifier;
-    QByteArray raw;
-    {
-        QBuffer buffer(&raw);
+void TIdFTP::List(QStringList* destination, const QString& specifier, bool details) {
+    QByteArray bytes;
+    const auto fetch = [&](const QString& command) {
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         InternalGet(command, &buffer, false);
+    };
+    bool usedMLS = false;
+    if (m_listWithMLSD) {
+        fetch(QStringLiteral("MLSD"));
+        details = true;
+        usedMLS = true;
+    } else {
+        // Listings travel in ASCII type; a binary session switches for the listing and back.
+        const bool wasBinary = m_transferType == ftBinary;
+        if (wasBinary)
+            SetTransferType(ftASCII);
+        try {
+            fetch(
+                IdTrim((details ? QStringLiteral("LIST ") : QStringLiteral("NLST ")) + specifier));
+        } catch (...) {
+            if (wasBinary) {
+                try {
+                    SetTransferType(ftBinary);
+                } catch (const std::exception&) {
+                    // The listing's own failure is the one to report.
+                }
+            }
+            throw;
+        }
+        if (wasBinary)
+            SetTransferType(ftBinary);
     }
-    m_rawListing = raw;
+    m_listing.reset();
+    const TIdTextEncoding encoding = IOHandler()->DefaultEncoding;
+    m_rawListing.Lines = corvane::decodeListing(
+        bytes, encoding == TIdTextEncoding::Utf8       ? corvane::TextEncoding::Utf8
+               : encoding == TIdTextEncoding::EightBit ? corvane::TextEncoding::Cp1252
+                                                       : corvane::TextEncoding::Ascii);
+    m_rawListing.Details = details;
+    m_rawListing.UsedMLS = usedMLS;
+    if (destination)
+        *destination = m_rawListing.Lines;
+}
+
+corvane::TIdFTPListItems& TIdFTP::Listing() {
+    if (!m_listing)
+        m_listing = corvane::parseListing(m_rawListing, m_systemDescription);
+    return m_listing->Items;
+}
+
+QString TIdFTP::ListParserFormat() {
+    Listing();
+    return m_listing->FormatName;
 }
 
 } // namespace corvane::ftp

@@ -2,6 +2,7 @@
 // The FTP client component (RFC 959): TIdFTP -> TIdExplicitTLSClient -> TIdTCPClient. Every
 // operation blocks until the server's reply has been read, or raises an EIdException.
 
+#include "IdFTPList.h"
 #include "IdReplyFTP.h"
 #include "IdTCPConnection.h"
 
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class QIODevice;
 
@@ -88,9 +91,16 @@ public:
     void Put(const QString& localPath, const QString& remotePath = QString(), bool append = false);
     void Put(QIODevice* source, const QString& remotePath, bool append = false);
 
-    // The listing engine: LIST (or MLSD) into the raw listing.
-    void List(const QString& specifier = QString(), bool details = true);
-    const QByteArray& RawListing() const { return m_rawListing; }
+    // Fetches a listing of the current remote folder (MLSD when the server offers it, else
+    // LIST, or NLST without details) into RawListing; a copy of the lines goes to destination
+    // when one is given.
+    void List(QStringList* destination = nullptr, const QString& specifier = QString(),
+              bool details = true);
+    const corvane::TIdFTPListResult& RawListing() const { return m_rawListing; }
+    // The entries of the last listing, parsed on first access.
+    corvane::TIdFTPListItems& Listing();
+    // The format that parsed the last listing ("Unix", "MLST", "NLST"), empty when none did.
+    QString ListParserFormat();
 
     // Asks a running transfer to stop; safe from another thread.
     void Abort();
@@ -133,7 +143,9 @@ private:
     int m_canResume = -1;
     std::atomic<bool> m_abortFlag{false};
     std::unique_ptr<TIdTCPConnection> m_dataChannel;
-    QByteArray m_rawListing;
+    std::mutex m_dataChannelLock; // Abort may come from another thread
+    corvane::TIdFTPListResult m_rawListing;
+    std::optional<corvane::TIdFTPParsedListing> m_listing;
 };
 
 } // namespace corvane::ftp

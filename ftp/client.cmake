@@ -11,5 +11,5 @@ add_library(corvane_ftp STATIC
   ${CMAKE_CURRENT_LIST_DIR}/IdTCPConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IdFTP.cpp)
 target_include_directories(corvane_ftp PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(corvane_ftp PUBLIC corvane_platform_core Qt6::Core)
+target_link_libraries(corvane_ftp PUBLIC corvane_ftp_listing corvane_platform_core Qt6::Core)
 corvane_set_warnings(corvane_ftp)

@@ -186,6 +186,7 @@ struct FeatureCase {
     TIdTextEncoding encoding;
     bool mlsd;
     QStringList capabilities;
+    QString clientName = {};
 };
 
 TEST(FtpControl, FeaturesAndUtf8) {
@@ -224,6 +225,20 @@ TEST(FtpControl, FeaturesAndUtf8) {
          TIdTextEncoding::EightBit,
          false,
          {"PASV"}},
+        {"client identification",
+         head +
+             std::vector<S::Step>{S::send("211-Features:\r\n CLNT\r\n211 End\r\n"),
+                                  S::expect("CLNT Corvane 1.0"), S::reply("200 Noted.")} +
+             tail,
+         TIdTextEncoding::EightBit,
+         false,
+         {"CLNT"},
+         "Corvane"},
+        {"client identification without a name",
+         head + std::vector<S::Step>{S::send("211-Features:\r\n CLNT\r\n211 End\r\n")} + tail,
+         TIdTextEncoding::EightBit,
+         false,
+         {"CLNT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +246,8 @@ TEST(FtpControl, FeaturesAndUtf8) {
         server.run(c.script);
         TIdFTP client;
         pointAt(client, server);
+        client.ClientInfo.ClientName = c.clientName;
+        client.ClientInfo.ClientVersion = QStringLiteral("1.0");
         client.Connect();
         EXPECT_EQ(client.IOHandler()->DefaultEncoding, c.encoding);
         EXPECT_EQ(client.ListWithMLSD(), c.mlsd);

@@ -209,6 +209,39 @@ TEST_P(FtpSim, MissingRemoteFile) {
     client.Disconnect();
 }
 
+TEST_P(FtpSim, Listings) {
+    TIdFTP client;
+    connect(client, ftBinary);
+    const QString folder = remoteFolder(client);
+    const QString disk = onDisk(folder);
+    writeFile(disk + QStringLiteral("/plain.txt"), "abc");
+    writeFile(disk + QStringLiteral("/name with  inner spaces.ts"), QByteArray(1000, 'x'));
+    QDir(disk).mkdir(QStringLiteral("sub folder"));
+    QDir(disk).mkdir(QStringLiteral("empty"));
+    QFile::link(QStringLiteral("plain.txt"), disk + QStringLiteral("/link"));
+
+    client.List();
+    std::map<QString, std::pair<corvane::TIdFTPListItemKind, std::int64_t>> entries;
+    for (const auto& item : client.Listing())
+        entries[item.Name] = {item.Kind, item.Size};
+    // pyftpdlib answers MLSD, vsftpd a Unix LIST; both must give names, kinds and sizes.
+    EXPECT_EQ(client.ListParserFormat(), client.ListWithMLSD() ? "MLST" : "Unix");
+    EXPECT_EQ(client.TransferType(), ftBinary);
+    ASSERT_TRUE(entries.count(QStringLiteral("plain.txt")));
+    EXPECT_EQ(entries[QStringLiteral("plain.txt")].second, 3);
+    ASSERT_TRUE(entries.count(QStringLiteral("name with  inner spaces.ts")));
+    EXPECT_EQ(entries[QStringLiteral("name with  inner spaces.ts")].second, 1000);
+    ASSERT_TRUE(entries.count(QStringLiteral("sub folder")));
+    EXPECT_EQ(entries[QStringLiteral("sub folder")].first, corvane::TIdFTPListItemKind::Directory);
+    EXPECT_TRUE(entries.count(QStringLiteral("link")));
+    EXPECT_EQ(entries.size(), 5u);
+
+    client.ChangeDir(QStringLiteral("empty"));
+    client.List();
+    EXPECT_EQ(client.Listing().Count(), 0);
+    client.Disconnect();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, FtpSim, ::testing::Values("pyftpdlib", "vsftpd"));
 
 } // namespace

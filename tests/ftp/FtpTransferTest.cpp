@@ -131,8 +131,36 @@ TEST_F(FtpTransfer, ListAnswered450HasNoDataAndNoError) {
     play({S::expect("PASV"), S::passive(), S::acceptData(), S::expect("LIST"),
           S::reply("450 No files found")});
     EXPECT_NO_THROW(client.List());
-    EXPECT_TRUE(client.RawListing().isEmpty());
+    EXPECT_TRUE(client.RawListing().Lines.isEmpty());
+    EXPECT_EQ(client.Listing().Count(), 0);
     EXPECT_EQ(finish(), (QStringList{"PASV", "LIST", "NOOP", "QUIT"}));
+}
+
+TEST_F(FtpTransfer, ListingOfABinarySessionTravelsInAsciiType) {
+    const QByteArray lines = "drwxr-xr-x    2 root     root          0 Jan  1  2014 epgimport\r\n"
+                             "-rw-r--r--    1 root     root      12345 Mar 12 20:00 lamedb\r\n";
+    server.run(S::login('I') +
+               std::vector<S::Step>{S::expect("TYPE A"), S::reply("200 ok"), S::expect("PASV"),
+                                    S::passive(), S::acceptData(), S::expect("LIST"),
+                                    S::reply("150 here"), S::sendData(lines), S::closeData(),
+                                    S::reply("226 done"), S::expect("TYPE I"), S::reply("200 ok")});
+    pointAt(client, server);
+    client.Passive = true;
+    client.SetTransferType(ftBinary);
+    client.Connect();
+    QStringList copy;
+    client.List(&copy);
+    EXPECT_EQ(client.TransferType(), ftBinary);
+    EXPECT_EQ(copy, client.RawListing().Lines);
+    ASSERT_EQ(client.Listing().Count(), 2);
+    EXPECT_EQ(client.ListParserFormat(), "Unix");
+    EXPECT_EQ(client.Listing()[0].Name, "epgimport");
+    EXPECT_EQ(client.Listing()[0].Kind, corvane::TIdFTPListItemKind::Directory);
+    EXPECT_EQ(client.Listing()[1].Name, "lamedb");
+    EXPECT_EQ(client.Listing()[1].Size, 12345);
+    client.Disconnect();
+    server.join();
+    EXPECT_EQ(server.failures(), QStringList());
 }
 
 TEST_F(FtpTransfer, FailedDownloadsKeepTheOldFile) {
@@ -196,6 +224,21 @@ TEST_F(FtpTransfer, SuccessfulDownloadReplacesTheOldFile) {
     // ASCII type: the bytes arrive as the server sent them.
     EXPECT_EQ(readFile(path), bytes);
     EXPECT_EQ(folderEntries(), QStringList{"f"});
+    finish();
+}
+
+TEST_F(FtpTransfer, AbortedDownloadKeepsTheOldFile) {
+    play({S::expect("PASV"), S::passive(), S::acceptData(), S::expect("RETR f"),
+          S::reply("150 here"), S::sendData(QByteArray(300000, 'n')), S::closeData(),
+          S::reply("426 Transfer aborted")});
+    const QString path = folder.filePath(QStringLiteral("f"));
+    writeFile(path, "old");
+    client.OnWork = [&](TIdComponent*, TWorkMode, std::int64_t) { client.Abort(); };
+    EXPECT_EQ(outcomeOf([&] { client.Get(QStringLiteral("f"), path, true); }),
+              "Exception Transfer aborted");
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(folderEntries(), QStringList{"f"});
+    client.OnWork = nullptr;
     finish();
 }
 

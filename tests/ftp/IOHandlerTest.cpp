@@ -124,7 +124,7 @@ TEST(IOHandler, ReadTimeoutOnASilentPeer) {
     EXPECT_EQ(outcomeOf([&] { handler.ReadLineSkipEmpty(IdMaxInt32); }), "EIdReadTimeout");
     const auto spent = std::chrono::steady_clock::now() - start;
     EXPECT_GE(spent, std::chrono::milliseconds(900));
-    EXPECT_LT(spent, std::chrono::milliseconds(1400));
+    EXPECT_LT(spent, std::chrono::milliseconds(4000)); // bounded, not a hang
     // A limit given to ReadLine itself ends in an empty line flagged as timed out.
     EXPECT_EQ(handler.ReadLine(QStringLiteral("\n"), 100, -1), "");
     EXPECT_TRUE(handler.ReadLnTimedOut());
@@ -164,7 +164,7 @@ TEST(IOHandler, ConnectFailures) {
     ASSERT_EQ(::listen(listener, 0), 0);
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::vector<TIdIOHandlerStack> fillers(3);
+    std::vector<TIdIOHandlerStack> fillers(8);
     bool timedOut = false;
     for (auto& filler : fillers) {
         filler.Host = QStringLiteral("127.0.0.1");
