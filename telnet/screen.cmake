@@ -1,0 +1,11 @@
+# corvane_terminal: the terminal's screen model and escape-sequence interpreter (TScreen in
+# EmulVT.h). Plain C++: the view that paints it comes on top.
+add_library(corvane_terminal STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/EmulVT.h
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenCells.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenLines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenSequences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/XlatTables.cpp)
+target_include_directories(corvane_terminal PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+corvane_set_warnings(corvane_terminal)
