@@ -42,6 +42,8 @@ void TScreen::SetRowCount(int Count) {
         return;
     RowCount_ = Count;
     Reallocate();
+    // Rows now stand elsewhere, so the changed region no longer names the right cells.
+    AllInvalid = true;
     ScrollRowBottom_ = RowCount_ - 1;
     // A smaller screen must not leave the cursor or the region's top outside it.
     if (ScrollRowTop_ > ScrollRowBottom_)
@@ -55,6 +57,7 @@ void TScreen::SetBackRowCount(int Count) {
         return;
     BackRowCount_ = Count;
     Reallocate();
+    AllInvalid = true;
     // A smaller history forgets its oldest lines rather than pointing past them.
     BackEndRow_ = std::max(BackEndRow_, -std::max(BackRowCount_ - 1, 0));
 }

@@ -87,7 +87,6 @@ std::string Padded(std::string text) {
 struct TFed {
     TScreen Screen;
     int Sounds = 0;
-    int CursorCalls = 0;
 
     explicit TFed(const TSetup& setup) {
         Screen.SetRowCount(setup.Rows);

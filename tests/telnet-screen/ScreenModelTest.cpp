@@ -85,7 +85,9 @@ TEST(ScreenModel, ResizingKeepsLinePositions) {
     screen.SetRowCount(3);
     screen.WriteStr("a\r\nb\r\nc");
     // Lines keep their places in the array, which counts from the bottom row up.
+    screen.ResetChanged();
     screen.SetRowCount(4);
+    EXPECT_TRUE(screen.AllInvalid);
     EXPECT_EQ(screen.Lines(1).Txt[0], 'a');
     EXPECT_EQ(screen.Lines(3).Txt[0], 'c');
     EXPECT_EQ(screen.Lines(0).Txt[0], ' ');
