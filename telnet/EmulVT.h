@@ -4,6 +4,7 @@
 // so that a view can repaint them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -88,8 +89,8 @@ public:
     void SetCursor(int Col, int Row);
 
     // Row r from -BackRowCount to RowCount - 1; rows below 0 are the history, newest first.
-    // A row of RowCount or more is the last screen row, one older than the oldest stored line
-    // is the oldest stored line.
+    // A row of RowCount or more is the last screen row; a row below -BackRowCount is the
+    // oldest stored line.
     TLine& Lines(int Row);
     const TLine& Lines(int Row) const;
 

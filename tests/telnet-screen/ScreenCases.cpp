@@ -101,9 +101,8 @@ struct TFed {
         Screen.OnNotificationSound = [this](TScreen&) {
             ++Sounds;
         };
-        Screen.OnCursorVisible = [this](TScreen&) {
-            ++CursorCalls;
-        };
+        // As after the view's first paint.
+        Screen.ResetChanged();
     }
 };
 
