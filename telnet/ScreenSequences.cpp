@@ -20,8 +20,8 @@ public:
         SkipSpaces();
         int value = 0;
         while (Pos < Buffer.size() && Buffer[Pos] >= '0' && Buffer[Pos] <= '9') {
-            if (value < MaxValue)
-                value = std::min(value * 10 + (Buffer[Pos] - '0'), MaxValue);
+            const int digit = Buffer[Pos] - '0';
+            value = value > (MaxValue - digit) / 10 ? MaxValue : value * 10 + digit;
             ++Pos;
         }
         return value;

@@ -697,6 +697,16 @@ const std::vector<TCase> Cases = {
                    {24, std::string(79, ' ') + "e"}}),
      .Row = 0,
      .Col = 1},
+    {.Name = "HugeNumbersSaturate",
+     .Setup = {.Rows = 6},
+     .Input = "\x1b[2;5r\x1b[4111111110;2147483648Ha\x1b[3;4111111110r\x1b[9999999999999D",
+     .Screen = At({{5, std::string(79, ' ') + "a"}}),
+     .Row = 5,
+     .Col = 0,
+     .More =
+         [](const TScreen& s) {
+             EXPECT_EQ(s.ScrollRowBottom(), 5);
+         }},
     {.Name = "CursorMovesStopAtTheEdges",
      .Setup = {},
      .Input = "\x1b[5;5H\x1b[9A1\x1b[99B2\x1b[99D3\x1b[0C\x1b[C4\x1b[999C5",
