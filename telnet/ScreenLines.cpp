@@ -147,8 +147,9 @@ void TScreen::ScrollDown() {
     AllInvalid = true;
 }
 
-// Before a full clear the screen may be kept in the history: every row scrolls off in order,
-// so the last screen row becomes the newest history line.
+// Before a full clear the screen may be kept in the history, but only when the history can
+// hold a whole screen. Every row scrolls off in order, so the last screen row becomes the
+// newest history line.
 void TScreen::CopyScreenToHistory() {
     if (BackRowCount_ < RowCount_)
         return;
