@@ -60,7 +60,7 @@ public:
     std::int64_t Size = 0;
     bool SizeAvailable = true;
     bool ModifiedAvailable = true; // false when the line's date cannot be composed
-    QDateTime Modified;            // local time; invalid when !ModifiedAvailable
+    QDateTime Modified;            // in the system time zone; invalid when !ModifiedAvailable
 };
 
 // An entry of a Unix long listing ("ls -l" style).
@@ -139,7 +139,8 @@ private:
     std::vector<std::unique_ptr<TIdFTPListItem>> items_;
 };
 
-// Raised when a detailed listing is to be parsed but no parser for detailed listings exists.
+// Raised when a detailed listing is to be parsed but no parser for detailed listings is
+// registered (never with the default registry).
 class EIdFTPListParseError : public std::exception {
 public:
     explicit EIdFTPListParseError(std::string message) : message_(std::move(message)) {}

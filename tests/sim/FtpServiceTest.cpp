@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 using namespace corvane::test;
 
@@ -47,6 +48,11 @@ protected:
         return runProgram(QStringList{QStringLiteral("curl"), QStringLiteral("-sS"),
                                       QStringLiteral("--max-time"), QStringLiteral("30")} +
                           arguments);
+    }
+
+    void SetUp() override {
+        if (QLatin1String(GetParam().server) == QLatin1String("vsftpd") && ::geteuid() != 0)
+            GTEST_SKIP() << "the vsftpd variant of the simulator needs root";
     }
 
     QTemporaryDir local;
