@@ -1,0 +1,102 @@
+#pragma once
+// A TCP connection with a buffered I/O handler and a reply record: TIdTCPConnection, the
+// client side (TIdTCPClientCustom, TIdTCPClient) and the one-connection listener
+// (TIdSimpleServer) that active data connections use.
+
+#include "IdComponent.h"
+#include "IdIOHandler.h"
+#include "IdReplyFTP.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace corvane::ftp {
+
+class TIdTCPConnection : public TIdComponent {
+public:
+    explicit TIdTCPConnection(std::unique_ptr<TIdReply> reply = nullptr);
+    ~TIdTCPConnection() override;
+
+    TIdIOHandler* IOHandler() const { return m_ioHandler; }
+    // With owned the connection frees the handler with itself; progress counting of the
+    // handler is forwarded to this connection.
+    void SetIOHandler(TIdIOHandler* handler, bool owned);
+    TIdIOHandlerSocket* Socket() const;
+
+    virtual bool Connected();
+    void Disconnect() { Disconnect(true); }
+    virtual void Disconnect(bool notifyPeer);
+
+    // Writes one command line (7-bit ASCII unless told otherwise) and reads its reply; raises
+    // EIdReplyRFCError when allowed is non-empty and lacks the reply's code.
+    int SendCommand(const QString& text, const QList<int>& allowed = {},
+                    TIdTextEncoding encoding = TIdTextEncoding::Ascii7);
+    int ReadReply(const QList<int>& allowed = {},
+                  TIdTextEncoding encoding = TIdTextEncoding::Ascii7);
+    void CheckReply(int code, const QList<int>& allowed);
+
+    TIdReply& LastReply() { return *m_lastReply; }
+
+    TNotifyEvent OnConnected;
+    TNotifyEvent OnDisconnected;
+
+protected:
+    // What the peer is told before the socket closes (QUIT for FTP); nothing by default.
+    virtual void DisconnectNotifyPeer() {}
+    // Raises EIdCommandHasLineBreak for a command text that would end early on the wire.
+    static void CheckCommandText(const QString& text);
+    void RequireIOHandler() const;
+    void ReleaseOwnedIOHandler();
+    bool OwnsIOHandler() const { return m_ownsIOHandler; }
+
+    std::unique_ptr<TIdReply> m_lastReply;
+
+private:
+    TIdIOHandler* m_ioHandler = nullptr;
+    bool m_ownsIOHandler = false;
+};
+
+class TIdTCPClientCustom : public TIdTCPConnection {
+public:
+    using TIdTCPConnection::TIdTCPConnection;
+
+    // Opens the connection (raising EIdAlreadyConnected, EIdHostRequired, EIdPortRequired or
+    // the socket's errors) and fires OnConnected.
+    virtual void Connect();
+
+    QString Host;
+    int Port = 0;
+    int ReadTimeout = IdTimeoutDefault;
+    int ConnectTimeout = 0;
+    TIdIPVersion IPVersion = Id_IPv4;
+    QString BoundIP;
+    int BoundPort = 0;
+};
+
+class TIdTCPClient : public TIdTCPClientCustom {
+public:
+    using TIdTCPClientCustom::TIdTCPClientCustom;
+};
+
+// Listens on one port and accepts exactly one connection, which becomes its I/O handler's.
+class TIdSimpleServer : public TIdTCPConnection {
+public:
+    using TIdTCPConnection::TIdTCPConnection;
+
+    // Binds to BoundIP (empty: any) and BoundPort (0: chosen by the system) and listens.
+    void BeginListen();
+    // Waits up to timeoutMs (-1: without limit) for the connection, polling in steps of
+    // 1000 ms; raises EIdAcceptTimeout when none came.
+    void Listen(int timeoutMs);
+
+    const TIdSocketHandle& Binding() const { return m_listener; }
+
+    QString BoundIP;
+    int BoundPort = 0;
+
+private:
+    TIdSocketHandle m_listener;
+};
+
+} // namespace corvane::ftp
