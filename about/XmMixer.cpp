@@ -6,11 +6,6 @@ namespace corvane::music {
 namespace {
 
 constexpr std::int64_t One = std::int64_t{1} << 32;
-// One voice adds at most 32768 x MaxGain per frame; holding the sums within this bound after
-// each run keeps them from wrapping however many voices play, and lies far above the level at
-// which the output clips, so the sound is unchanged.
-constexpr std::int32_t SumLimit = 1 << 30;
-
 // Frames that can be mixed before the position leaves the playing span.
 std::int32_t FramesToBoundary(const TVoice& voice, std::int32_t wanted) {
     std::int64_t distance;
@@ -97,12 +92,18 @@ void MixRamp(TVoice& voice, std::int32_t* out, std::int32_t frames) {
     }
 }
 
-void LimitSums(std::int32_t* out, std::int32_t frames) {
+} // namespace
+
+void LimitSums(std::int32_t* accumulators, std::int32_t frames) {
     for (std::int32_t i = 0; i < 2 * frames; ++i)
-        out[i] = std::clamp(out[i], -SumLimit, SumLimit);
+        accumulators[i] = std::clamp(accumulators[i], -SumLimit, SumLimit);
 }
 
-} // namespace
+std::int64_t WorstContribution(const TVoice& voice) {
+    const std::int32_t gain =
+        std::max({voice.Left >> 16, voice.Right >> 16, voice.TargetLeft, voice.TargetRight});
+    return std::int64_t{32768} * gain;
+}
 
 void TVoice::Start(const TXmSample& sample, std::uint32_t offset) {
     Points = sample.Length > 0 ? sample.Points : nullptr;
@@ -146,8 +147,6 @@ void MixVoice(TVoice& voice, std::int32_t* accumulators, std::int32_t frames) {
                 MixSteady<true>(voice, out, run);
             else
                 MixSteady<false>(voice, out, run);
-            if (!silent)
-                LimitSums(out, run);
             out += 2 * run;
             frames -= run;
         }

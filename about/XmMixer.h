@@ -4,6 +4,7 @@
 
 #include "XmModule.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,14 +44,21 @@ struct TVoice {
 // Adds `frames` frames of the voice to the interleaved left/right accumulators.
 void MixVoice(TVoice& voice, std::int32_t* accumulators, std::int32_t frames);
 
+// The most a voice can add to one accumulator per frame before its next tick.
+std::int64_t WorstContribution(const TVoice& voice);
+// Sums are held within SumLimit whenever the voices still to come could make them wrap: far
+// above the level at which the output clips, so the sound is unchanged.
+inline constexpr std::int32_t SumLimit = 1 << 30;
+void LimitSums(std::int32_t* accumulators, std::int32_t frames);
+
 // One accumulated sum to a 16-bit sample: magnitude divided by 16320 with halves rounded up,
 // clipped to 32767, sign restored.
 inline std::int16_t ConvertSample(std::int32_t sum) {
-    const std::int64_t magnitude = sum < 0 ? -std::int64_t{sum} : std::int64_t{sum};
-    std::int64_t value = (magnitude + 8160) / 16320;
-    if (value > 32767)
-        value = 32767;
-    return static_cast<std::int16_t>(sum < 0 ? -value : value);
+    const std::uint32_t magnitude =
+        sum < 0 ? 0u - static_cast<std::uint32_t>(sum) : static_cast<std::uint32_t>(sum);
+    const std::uint32_t value = std::min<std::uint32_t>((magnitude + 8160) / 16320, 32767);
+    const auto result = static_cast<std::int32_t>(value);
+    return static_cast<std::int16_t>(sum < 0 ? -result : result);
 }
 
 void ConvertBlock(const std::int32_t* accumulators, std::int16_t* output, std::size_t count);

@@ -1,6 +1,7 @@
 #include "XmRenderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace corvane::music {
@@ -46,9 +47,19 @@ void TXmRenderer::RenderBlock(std::int16_t* output, std::int32_t frames) {
             }
             const std::int32_t run =
                 static_cast<std::int32_t>(std::min<std::uint32_t>(FramesLeftInTick, frames - done));
-            for (TVoice& voice : Sequencer->Voices())
-                if (voice.Playing())
-                    MixVoice(voice, Accumulators.data() + 2 * done, run);
+            std::int32_t* sums = Accumulators.data() + 2 * done;
+            std::int64_t reach = 0; // the largest magnitude the sums of this run can have
+            for (TVoice& voice : Sequencer->Voices()) {
+                if (!voice.Playing())
+                    continue;
+                const std::int64_t worst = WorstContribution(voice);
+                if (reach + worst > INT32_MAX) {
+                    LimitSums(sums, run);
+                    reach = SumLimit;
+                }
+                reach += worst;
+                MixVoice(voice, sums, run);
+            }
             done += run;
             FramesLeftInTick -= static_cast<std::uint32_t>(run);
         }
