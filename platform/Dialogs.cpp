@@ -1,22 +1,21 @@
 #include "Dialogs.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace corvane {
 
 void QtDialogs::information(const QString& text) {
-    QMessageBox::information(owner_, QApplication::applicationName(), text);
+    QMessageBox::information(owner_, caption_, text);
 }
 
 bool QtDialogs::warningQuestion(const QString& text) {
-    return QMessageBox::warning(owner_, QApplication::applicationName(), text,
-                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::warning(owner_, caption_, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void QtDialogs::error(const QString& text) {
-    QMessageBox::critical(owner_, QApplication::applicationName(), text);
+    QMessageBox::critical(owner_, caption_, text);
 }
 
 QString QtDialogs::openFileName(const QString& title, const QString& filter) {
@@ -43,7 +42,9 @@ bool ScriptedDialogs::warningQuestion(const QString& text) {
     return yes;
 }
 
-void ScriptedDialogs::error(const QString& text) { shown_.push_back({Shown::Error, text}); }
+void ScriptedDialogs::error(const QString& text) {
+    shown_.push_back({Shown::Error, text});
+}
 
 QString ScriptedDialogs::openFileName(const QString& title, const QString&) {
     shown_.push_back({Shown::OpenFile, title});

@@ -23,9 +23,11 @@ public:
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
 };
 
+// Real boxes, captioned with the application title.
 class QtDialogs final : public Dialogs {
 public:
-    explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+    explicit QtDialogs(QString caption, QWidget* owner = nullptr)
+        : caption_(std::move(caption)), owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
     void information(const QString& text) override;
     bool warningQuestion(const QString& text) override;
@@ -33,6 +35,7 @@ public:
     QString openFileName(const QString& title, const QString& filter) override;
 
 private:
+    QString caption_;
     QWidget* owner_;
 };
 

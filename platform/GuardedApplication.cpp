@@ -7,8 +7,7 @@ namespace corvane {
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
     reportError_ = [](const QString& text) {
-        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
-                              text);
+        QMessageBox::critical(QApplication::activeWindow(), QString(), text);
     };
 }
 

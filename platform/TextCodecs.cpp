@@ -56,9 +56,13 @@ QByteArray encodeCp1252(QStringView text) {
     return bytes;
 }
 
-QString decodeUtf8(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
+QString decodeUtf8(QByteArrayView bytes) {
+    return QString::fromUtf8(bytes);
+}
 
-QByteArray encodeUtf8(QStringView text) { return text.toUtf8(); }
+QByteArray encodeUtf8(QStringView text) {
+    return text.toUtf8();
+}
 
 QString decode(TextEncoding encoding, QByteArrayView bytes) {
     switch (encoding) {

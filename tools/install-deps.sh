@@ -11,7 +11,9 @@ packages=(
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+  # developer tools (pictures)
+  python3-pil
   # receiver simulator and black-box peers
   python3 python3-pyftpdlib vsftpd busybox-static bubblewrap uidmap
   curl lftp iproute2 procps psmisc binutils libvterm-dev

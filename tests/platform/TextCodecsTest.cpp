@@ -1,5 +1,6 @@
-#include "SocketErrorCodes.h"
 #include "TextCodecs.h"
+
+#include "SocketErrorCodes.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,0 +1,323 @@
+#include "Unit1.h"
+
+#include "ConnectionFields.h"
+#include "Desktop.h"
+#include "Dialogs.h"
+#include "JpegPicture.h"
+#include "ScrambledTexts.h"
+#include "Unscramble.h"
+#include "ui_Unit1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+
+namespace {
+
+const QColor kStripText(238, 238, 238);
+const QColor kNavy(0, 0, 128);
+const QColor kRed(255, 0, 0);
+
+// The layouts name Windows fonts; where they are missing, fonts of a Debian desktop with the
+// same metrics take their place so that no caption is clipped.
+void useFontWithFallbacks(QWidget* widget, const QStringList& fallbacks) {
+    QFont font = widget->font();
+    for (const QString& family : QStringList{font.family()} + fallbacks)
+        if (QFontDatabase::hasFamily(family)) {
+            font.setFamily(family);
+            break;
+        }
+    widget->setFont(font);
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+// The character a key press would type, as the field filters see it: Ctrl+V is character 22.
+std::optional<QChar> typedCharacter(const QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste))
+        return QChar(22);
+    if (event->key() == Qt::Key_Backspace)
+        return QChar(8);
+    if (event->text().size() == 1)
+        return event->text().front();
+    return std::nullopt;
+}
+
+} // namespace
+
+TForm1::TForm1(QString workFolder, corvane::Dialogs& dialogs, corvane::Desktop& desktop,
+               QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), workFolder_(std::move(workFolder)),
+      dialogs_(dialogs), desktop_(desktop) {
+    ui->setupUi(this);
+    useFontWithFallbacks(this,
+                         {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    useFontWithFallbacks(ui->Label4, {QStringLiteral("DejaVu Sans")});
+    setFixedSize(794, 473);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    move(100, 160);
+    setWindowIcon(QIcon(QStringLiteral(":/corvane.png")));
+    connectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::connectHandlers() {
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(ui->Button17, &QPushButton::clicked, this, &TForm1::Button17Click);
+    connect(ui->Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
+    connect(ui->Button22, &QPushButton::clicked, this, &TForm1::Button22Click);
+    connect(ui->Button28, &QPushButton::clicked, this, &TForm1::Button28Click);
+    for (QLineEdit* edit : connectionFields())
+        edit->installEventFilter(this);
+}
+
+void TForm1::FormCreate() {
+    // Qt paints every widget double buffered already.
+    for (const char* folder : {"enigma2", "tuxbox", "module_backup", "cfg"})
+        QDir().mkdir(workFolder_ + QLatin1String(folder)); // a failure shows up in its workflow
+
+    titleText_ = Unscramble(QString::fromUtf16(scrambled::Title));
+    versionText_ = Unscramble(QString::fromUtf16(scrambled::Version));
+    showBanner();
+    applyTitleStrip();
+    prepareStatusLabels();
+    setWindowTitle(titleText_ + QStringLiteral(" - ") + versionText_);
+    showPanel(ui->NetworkPanel);
+    // The limits are enforced on typing only (see filterTypedKey): a value read from the
+    // settings file is shown whole.
+    setNavigationEnabled(false);
+    for (const char* name : {"Button18", "Button16"})
+        if (auto* button = findChild<QPushButton*>(QLatin1String(name)))
+            button->setEnabled(false);
+    keepAliveMode_ = KeepAliveMode::Off;
+    for (QLineEdit* edit : connectionFields())
+        edit->setEnabled(true);
+    readSettingsFile();
+}
+
+void TForm1::FormDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    writeSettingsFile();
+}
+
+void TForm1::showBanner() {
+    QFile banner(QStringLiteral(":/banner.jpg"));
+    if (banner.open(QIODevice::ReadOnly))
+        ui->Image1->setPixmap(QPixmap::fromImage(decodeJpeg(banner.readAll())));
+}
+
+void TForm1::applyTitleStrip() {
+    ui->Label4->setText(titleText_);
+    QFont font = ui->Label4->font();
+    font.setPointSize(12);
+    ui->Label4->setFont(font);
+    setTextColour(ui->Label4, kStripText);
+    ui->Label4->adjustSize();
+}
+
+void TForm1::prepareStatusLabels() {
+    // The panels' status labels arrive with their workflows; whichever exist are prepared.
+    for (const char* name : {"Label7", "Label8", "Label12", "Label14", "Label15", "Label18"})
+        if (auto* label = findChild<QLabel*>(QLatin1String(name))) {
+            label->clear();
+            setTextColour(label, kNavy);
+        }
+    if (auto* percentage = findChild<QLabel*>(QStringLiteral("Label16")))
+        setTextColour(percentage, kNavy);
+    if (auto* warning = findChild<QLabel*>(QStringLiteral("Label19")))
+        setTextColour(warning, kRed);
+}
+
+QList<QWidget*> TForm1::panels() const {
+    return {ui->NetworkPanel, ui->TelnetPanel,       ui->SettingsPanel,
+            ui->MediaPanel,   ui->HDD_Manager_Panel, ui->ChannelPanel,
+            ui->IPK_Panel,    ui->Driver_Panel,      ui->Driver_Upload_Panel};
+}
+
+QList<QPushButton*> TForm1::navigationButtons() const {
+    return {ui->Button1, ui->Button2,  ui->Button3,  ui->Button4,  ui->Button5,
+            ui->Button7, ui->Button15, ui->Button17, ui->Button19, ui->Button22};
+}
+
+QList<QLineEdit*> TForm1::connectionFields() const {
+    return {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6};
+}
+
+void TForm1::showPanel(QWidget* panel) {
+    for (QWidget* p : panels()) {
+        p->setEnabled(p == panel);
+        p->setVisible(p == panel);
+    }
+}
+
+void TForm1::setNavigationEnabled(bool enabled) {
+    for (QPushButton* button : navigationButtons())
+        button->setEnabled(enabled);
+}
+
+void TForm1::addInformation(const QString& line) {
+    ui->ListBox1->addItem(line);
+}
+
+bool TForm1::connectionFieldCheck() {
+    const QString message = connection_fields::checkMessage(ui->Edit1->text(), ui->Edit2->text());
+    if (message.isEmpty())
+        return true;
+    addInformation(message);
+    return false;
+}
+
+void TForm1::Button1Click() {
+    if (connectionFieldCheck())
+        showPanel(ui->TelnetPanel);
+}
+
+void TForm1::Button3Click() {
+    if (connectionFieldCheck())
+        showPanel(ui->SettingsPanel);
+}
+
+void TForm1::Button4Click() {
+    if (connectionFieldCheck())
+        showPanel(ui->MediaPanel);
+}
+
+void TForm1::Button5Click() {
+    if (connectionFieldCheck())
+        showPanel(ui->HDD_Manager_Panel);
+}
+
+void TForm1::Button7Click() {
+    showPanel(ui->NetworkPanel);
+    keepAliveMode_ = KeepAliveMode::AllIdle;
+}
+
+void TForm1::Button17Click() {
+    showPanel(ui->ChannelPanel);
+}
+
+void TForm1::Button19Click() {
+    if (connectionFieldCheck())
+        showPanel(ui->IPK_Panel);
+}
+
+void TForm1::Button22Click() {
+    showPanel(ui->Driver_Panel);
+}
+
+void TForm1::Button28Click() {
+    desktop_.openUrl(Unscramble(QString::fromUtf16(scrambled::VendorLink)));
+}
+
+void TForm1::Edit1KeyPress(QObject*, QChar& key) {
+    key = connection_fields::filterAddressKey(key);
+}
+void TForm1::Edit4KeyPress(QObject*, QChar& key) {
+    key = connection_fields::filterPortKey(key);
+}
+void TForm1::Edit5KeyPress(QObject*, QChar& key) {
+    key = connection_fields::filterPortKey(key);
+}
+void TForm1::Edit6KeyPress(QObject*, QChar& key) {
+    key = connection_fields::filterPortKey(key);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
+            return filterTypedKey(edit, static_cast<QKeyEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+// True when the key press is swallowed.
+bool TForm1::filterTypedKey(QLineEdit* edit, QKeyEvent* event) {
+    const std::optional<QChar> typed = typedCharacter(event);
+    if (!typed)
+        return false; // cursor keys and the like are not typing
+    QChar key = *typed;
+    if (edit == ui->Edit1)
+        Edit1KeyPress(edit, key);
+    else if (edit == ui->Edit4)
+        Edit4KeyPress(edit, key);
+    else if (edit == ui->Edit5)
+        Edit5KeyPress(edit, key);
+    else if (edit == ui->Edit6)
+        Edit6KeyPress(edit, key);
+    if (key.isNull())
+        return true;
+
+    int limit = 0;
+    if (edit == ui->Edit1)
+        limit = connection_fields::kAddressLimit;
+    else if (edit == ui->Edit2)
+        limit = connection_fields::kUsernameLimit;
+    else if (edit != ui->Edit3)
+        limit = connection_fields::kPortLimit;
+    if (limit == 0 || key.unicode() == 8)
+        return false;
+    const int room = limit - static_cast<int>(edit->text().size() - edit->selectedText().size());
+    if (key.unicode() == 22) { // a paste into a limited field takes what fits
+        const QString pasted = QApplication::clipboard()->text().left(std::max(room, 0));
+        edit->insert(pasted);
+        return true;
+    }
+    return room <= 0 || key.unicode() < 32;
+}
+
+QString TForm1::settingsPath() const {
+    return workFolder_ + QStringLiteral("Corvane.ini");
+}
+
+void TForm1::reportMissingSettingsFile() {
+    dialogs_.information(QStringLiteral("Error Corvane.ini file missing in ") + workFolder_);
+}
+
+void TForm1::readSettingsFile() {
+    if (!QFile::exists(settingsPath())) {
+        reportMissingSettingsFile();
+        return;
+    }
+    settings_ = SettingsFile::load(settingsPath());
+    if (!settings_) {
+        dialogs_.information(QStringLiteral("Error Corvane.ini file cannot be read in ") +
+                             workFolder_);
+        return;
+    }
+    const QList<QLineEdit*> fields = connectionFields();
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        fields[i]->setText(settings_->value(SettingsFile::keys()[i]).value_or(QString()));
+}
+
+void TForm1::writeSettingsFile() {
+    if (!settings_)
+        return;
+    if (!QFile::exists(settingsPath())) {
+        reportMissingSettingsFile();
+        return;
+    }
+    const QList<QLineEdit*> fields = connectionFields();
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        settings_->setValue(SettingsFile::keys()[i], fields[i]->text());
+    if (!settings_->save(settingsPath()))
+        dialogs_.information(QStringLiteral("Error Corvane.ini file cannot be written in ") +
+                             workFolder_);
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+# Draws the main window's banner (resources/banner.jpg) and the program icon
+# (resources/corvane.png). Run with Debian's python3 (python3-pil): tools/draw-pictures.py
+import math
+import os
+from PIL import Image, ImageDraw, ImageFont
+
+here = os.path.dirname(os.path.abspath(__file__))
+res = os.path.join(here, "..", "resources")
+fonts = "/usr/share/fonts/truetype/dejavu/"
+
+
+def dish(draw, cx, cy, r, colour, width):
+    # a satellite dish: the bowl, the arm and the feed, then three waves towards the sky
+    draw.arc([cx - r, cy - r, cx + r, cy + r], 110, 290, fill=colour, width=width)
+    draw.line([cx - r * 0.34, cy + r * 0.94, cx + r * 0.34, cy - r * 0.94], fill=colour, width=width)
+    fx, fy = cx + r * 0.75, cy - r * 0.05
+    draw.line([cx, cy, fx, fy], fill=colour, width=max(1, width - 1))
+    draw.ellipse([fx - width, fy - width, fx + width, fy + width], fill=colour)
+    for k in range(1, 4):
+        rr = r * 0.35 * k
+        draw.arc([fx - rr, fy - rr, fx + rr, fy + rr], 300, 350, fill=colour, width=max(1, width - 1))
+
+
+def banner():
+    w, h = 801, 89
+    img = Image.new("RGB", (w, h))
+    px = img.load()
+    for x in range(w):
+        for y in range(h):
+            t = x / w
+            glow = math.exp(-((x - 640) ** 2 + (y - 30) ** 2) / 9000.0)
+            px[x, y] = (int(10 + 30 * t + 90 * glow), int(20 + 40 * t + 60 * glow), int(60 + 90 * (1 - t) + 80 * glow))
+    d = ImageDraw.Draw(img)
+    for i in range(60):  # a scatter of stars, fixed so the picture is the same every run
+        sx, sy = (i * 137) % w, (i * 53) % h
+        d.point((sx, sy), fill=(200, 210, 255))
+    dish(d, 52, 46, 30, (235, 235, 240), 4)
+    d.text((104, 10), "Corvane", font=ImageFont.truetype(fonts + "DejaVuSans-Bold.ttf", 40), fill=(245, 245, 250))
+    d.text((108, 60), "Your Enigma2 receiver, managed over the home network",
+           font=ImageFont.truetype(fonts + "DejaVuSans.ttf", 14), fill=(200, 210, 235))
+    img.save(os.path.join(res, "banner.jpg"), quality=90)
+
+
+def icon():
+    img = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle([2, 2, 61, 61], 12, fill=(128, 0, 0, 255))
+    dish(d, 28, 34, 20, (240, 240, 240), 4)
+    img.save(os.path.join(res, "corvane.png"))
+
+
+banner()
+icon()
