@@ -51,7 +51,6 @@ T* Allocate(std::pmr::memory_resource& heap, std::size_t count) {
 }
 
 constexpr std::size_t IdentificationSize = 60;
-constexpr std::size_t PatternHeaderSize = 9;
 constexpr std::size_t InstrumentHeadSize = 33;
 constexpr std::size_t InstrumentBodySize = 208;
 constexpr std::size_t SampleHeaderSize = 40;
