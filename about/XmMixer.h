@@ -54,11 +54,11 @@ void LimitSums(std::int32_t* accumulators, std::int32_t frames);
 // One accumulated sum to a 16-bit sample: magnitude divided by 16320 with halves rounded up,
 // clipped to 32767, sign restored.
 inline std::int16_t ConvertSample(std::int32_t sum) {
-    const std::uint32_t magnitude =
-        sum < 0 ? 0u - static_cast<std::uint32_t>(sum) : static_cast<std::uint32_t>(sum);
+    // Without branches: the sign of an audio signal is anybody's guess.
+    const std::uint32_t sign = static_cast<std::uint32_t>(sum >> 31); // all ones when negative
+    const std::uint32_t magnitude = (static_cast<std::uint32_t>(sum) ^ sign) - sign;
     const std::uint32_t value = std::min<std::uint32_t>((magnitude + 8160) / 16320, 32767);
-    const auto result = static_cast<std::int32_t>(value);
-    return static_cast<std::int16_t>(sum < 0 ? -result : result);
+    return static_cast<std::int16_t>(static_cast<std::int32_t>((value ^ sign) - sign));
 }
 
 void ConvertBlock(const std::int32_t* accumulators, std::int16_t* output, std::size_t count);

@@ -1,15 +1,18 @@
 // Renders an XM module through the player's engine into a 16-bit stereo WAV file at 48000
 // frames per second, and reports how many times faster than real time that ran.
 //
-//   xm_render MODULE.xm [OUT.wav] [--loops N] [--seconds S]
+//   xm_render MODULE.xm [OUT.wav] [--loops N] [--seconds S] [--repeat R]
 // Without OUT.wav nothing is written (a pure speed run). Rendering stops when the song has
-// looped N times (1 by default) or after S seconds of sound, whichever comes first.
+// looped N times (1 by default) or after S seconds of sound, whichever comes first. With
+// --repeat the song is rendered R times and the fastest run counts. Time is the rendering
+// thread's processor time, which keeps a busy machine's noise out of the figure.
 #include "XmRenderer.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,15 +42,25 @@ std::vector<char> WavHeader(std::uint32_t dataBytes) {
     return h;
 }
 
+// The processor time of this thread: other work on a shared machine does not count against us.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string input, output;
     int loops = 1;
+    int repeat = 1;
     double seconds = 1800;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--loops") == 0 && i + 1 < argc)
             loops = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::atof(argv[++i]);
         else if (input.empty())
@@ -65,27 +78,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", input.c_str());
         return 1;
     }
-    corvane::music::TXmRenderer renderer;
-    if (!renderer.Load(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
-        std::fprintf(stderr, "%s: the module was refused\n", input.c_str());
-        return 1;
-    }
     const auto limit = static_cast<std::uint64_t>(seconds * corvane::music::SampleRate);
     std::vector<std::int16_t> sound;
     std::vector<std::int16_t> block(2 * corvane::music::BlockFrames);
     std::uint64_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    while (renderer.Song().Loops() < loops && frames < limit) {
-        renderer.RenderBlock(block.data());
-        frames += corvane::music::BlockFrames;
-        if (!output.empty())
-            sound.insert(sound.end(), block.begin(), block.end());
+    double elapsed = 0;
+    for (int run = 0; run < repeat; ++run) {
+        corvane::music::TXmRenderer renderer;
+        if (!renderer.Load(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+            std::fprintf(stderr, "%s: the module was refused\n", input.c_str());
+            return 1;
+        }
+        const bool keep = run == 0 && !output.empty();
+        frames = 0;
+        const double start = CpuSeconds();
+        while (renderer.Song().Loops() < loops && frames < limit) {
+            renderer.RenderBlock(block.data());
+            frames += corvane::music::BlockFrames;
+            if (keep)
+                sound.insert(sound.end(), block.begin(), block.end());
+        }
+        const double took = CpuSeconds() - start;
+        elapsed = run == 0 ? took : std::min(elapsed, took);
     }
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double audio = static_cast<double>(frames) / corvane::music::SampleRate;
-    std::printf("%s: %.1f s of sound in %.3f s: %.0f times real time\n", input.c_str(), audio,
-                elapsed, audio / elapsed);
+    std::printf("%s: %.1f s of sound in %.3f s of processor time: %.0f times real time\n",
+                input.c_str(), audio, elapsed, audio / elapsed);
     if (!output.empty()) {
         std::ofstream out(output, std::ios::binary);
         const auto header = WavHeader(static_cast<std::uint32_t>(sound.size() * 2));
