@@ -403,7 +403,9 @@ std::int32_t TXmSequencer::NotePeriod(std::int32_t note, std::int32_t finetune) 
     const std::int32_t here = AmigaPeriods[static_cast<std::size_t>(note + 1)];
     const std::int32_t neighbour =
         AmigaPeriods[static_cast<std::size_t>(note + 1 + (finetune >= 0 ? 1 : -1))];
-    return here + (neighbour - here) * std::abs(finetune) / 128;
+    // The share of the step to the neighbouring note, rounded to the nearest period unit.
+    const std::int32_t share = (neighbour - here) * std::abs(finetune);
+    return here + (share >= 0 ? share + 64 : share - 64) / 128;
 }
 
 double TXmSequencer::Frequency(std::int32_t period) const {
@@ -415,12 +417,8 @@ double TXmSequencer::Frequency(std::int32_t period) const {
 }
 
 void TXmSequencer::RunTick() {
-    for (TXmChannel& channel : Channels) {
-        channel.VibratoOffset = 0;
-        channel.TremoloOffset = 0;
+    for (TXmChannel& channel : Channels)
         channel.ArpeggioNotes = 0;
-        channel.TremorMuted = false;
-    }
     if (CurrentTick == 0) {
         StartRow();
     } else {
@@ -453,6 +451,14 @@ void TXmSequencer::StartRow() {
 
 void TXmSequencer::ReadCell(TXmChannel& channel, const TXmCell& cell) {
     channel.Cell = cell;
+    // A modulation that goes on in this row holds its last value through tick 0, where it
+    // does not run; one that ends lets go of the pitch and volume here.
+    if (cell.Effect != 0x4 && cell.Effect != 0x6 && (cell.Volume >> 4) != 0xB)
+        channel.VibratoOffset = 0;
+    if (cell.Effect != 0x7)
+        channel.TremoloOffset = 0;
+    if (cell.Effect != 0x1D)
+        channel.TremorMuted = false;
     channel.NoteDelay = 0;
     const bool delayed =
         cell.Effect == 0x0E && (cell.Parameter >> 4) == 0x0D && (cell.Parameter & 15) != 0;
