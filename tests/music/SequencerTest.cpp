@@ -354,16 +354,19 @@ TEST(XmSequencer, FinalGainsFollowVolumeGlobalVolumeAndPanning) {
     EXPECT_EQ(loaded.Song().Channel(0).TargetRight, MaxGain / 4);
 }
 
-TEST(XmSequencer, TremorMutesForItsOffTicks) {
-    TModule m = Song(1, 1, 6);
-    CellAt(m, 0) = {C4, 1, 0, 29, 0x11};
+TEST(XmSequencer, TremorMutesForItsOffTicksAndHoldsThroughTickZero) {
+    TModule m = Song(1, 3, 4);
+    CellAt(m, 0) = {C4, 1, 0, 29, 0x11}; // two ticks on, two off
+    CellAt(m, 1) = {0, 0, 0, 29, 0x00};
     TLoaded loaded(m);
     std::vector<bool> audible;
-    for (int t = 0; t < 6; ++t) {
+    for (int t = 0; t < 9; ++t) {
         loaded.Song().RunTick();
         audible.push_back(loaded.Song().Channel(0).TargetRight > 0);
     }
-    EXPECT_EQ(audible, (std::vector<bool>{true, true, true, false, false, true}));
+    // Tick 0 of the second row keeps the muting; the third row, without tremor, lets go.
+    EXPECT_EQ(audible,
+              (std::vector<bool>{true, true, true, false, false, false, true, true, true}));
 }
 
 TEST(XmSequencer, AmigaAndLinearPeriodsAndFrequencies) {
