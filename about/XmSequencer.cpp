@@ -535,6 +535,10 @@ void TXmSequencer::ResetInstrumentState(TXmChannel& channel) {
     channel.KeyOff = false;
     channel.AutoVibratoPhase = 0;
     channel.AutoVibratoAmount = 0;
+    if (!(channel.VibratoWaveform & 4))
+        channel.VibratoPhase = 0;
+    if (!(channel.TremoloWaveform & 4))
+        channel.TremoloPhase = 0;
 }
 
 void TXmSequencer::KeyOff(TXmChannel& channel) {
