@@ -4,11 +4,13 @@
 //   xm_render MODULE.xm [OUT.wav] [--loops N] [--seconds S] [--repeat R]
 // Without OUT.wav nothing is written (a pure speed run). Rendering stops when the song has
 // looped N times (1 by default) or after S seconds of sound, whichever comes first. With
-// --repeat the song is rendered R times and the fastest run counts. Time is the rendering
-// thread's processor time, which keeps a busy machine's noise out of the figure.
+// --repeat the song is rendered R times and the fastest run counts. The figure is given in the
+// rendering thread's processor time, which keeps a busy machine's other work out of it, and by
+// the wall clock.
 #include "XmRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +71,9 @@ int main(int argc, char** argv) {
             output = argv[i];
     }
     if (input.empty()) {
-        std::fprintf(stderr, "usage: xm_render MODULE.xm [OUT.wav] [--loops N] [--seconds S]\n");
+        std::fprintf(
+            stderr,
+            "usage: xm_render MODULE.xm [OUT.wav] [--loops N] [--seconds S] [--repeat R]\n");
         return 2;
     }
     std::ifstream in(input, std::ios::binary);
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
     std::vector<std::int16_t> block(2 * corvane::music::BlockFrames);
     std::uint64_t frames = 0;
     double elapsed = 0;
+    double wall = 0;
     for (int run = 0; run < repeat; ++run) {
         corvane::music::TXmRenderer renderer;
         if (!renderer.Load(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
         const bool keep = run == 0 && !output.empty();
         frames = 0;
         const double start = CpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
         while (renderer.Song().Loops() < loops && frames < limit) {
             renderer.RenderBlock(block.data());
             frames += corvane::music::BlockFrames;
@@ -99,11 +105,15 @@ int main(int argc, char** argv) {
                 sound.insert(sound.end(), block.begin(), block.end());
         }
         const double took = CpuSeconds() - start;
+        const double tookWall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         elapsed = run == 0 ? took : std::min(elapsed, took);
+        wall = run == 0 ? tookWall : std::min(wall, tookWall);
     }
     const double audio = static_cast<double>(frames) / corvane::music::SampleRate;
-    std::printf("%s: %.1f s of sound in %.3f s of processor time: %.0f times real time\n",
-                input.c_str(), audio, elapsed, audio / elapsed);
+    std::printf("%s: %.1f s of sound in %.3f s of processor time: %.0f times real time "
+                "(%.0f by the wall clock)\n",
+                input.c_str(), audio, elapsed, audio / elapsed, audio / wall);
     if (!output.empty()) {
         std::ofstream out(output, std::ios::binary);
         const auto header = WavHeader(static_cast<std::uint32_t>(sound.size() * 2));
