@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -182,11 +181,10 @@ ReceiverSim::ReceiverSim(ReceiverSimOptions options) : d(std::make_unique<State>
         // "run" keeps the simulator a child of this process, so that it is reaped here; with
         // --notify it writes to its log once it has reported its values.
         const auto [pid, fd] = spawn(
-            simulatorCommand({QStringLiteral("run"), QStringLiteral("--notify"),
-                              QStringLiteral("--dir"), d->folder.path(),
-                              QStringLiteral("--address"), pickAddress(),
-                              QStringLiteral("--kernel"), kernel, QStringLiteral("--ftp"),
-                              options.ftpVariant}),
+            simulatorCommand(
+                {QStringLiteral("run"), QStringLiteral("--notify"), QStringLiteral("--dir"),
+                 d->folder.path(), QStringLiteral("--address"), pickAddress(),
+                 QStringLiteral("--kernel"), kernel, QStringLiteral("--ftp"), options.ftpVariant}),
             true);
         bool ready = false;
         const QByteArray output = readUntilReady(fd, Clock::now() + kStartTimeout, &ready);
@@ -227,20 +225,38 @@ ReceiverSim::~ReceiverSim() {
         runToEnd({QStringLiteral("stop"), QStringLiteral("--dir"), d->folder.path()});
 }
 
-QString ReceiverSim::address() const { return d->value("address"); }
-int ReceiverSim::ftpPort() const { return d->value("ftpport").toInt(); }
-int ReceiverSim::telnetPort() const { return d->value("telnetport").toInt(); }
-int ReceiverSim::httpPort() const { return d->value("httpport").toInt(); }
-QString ReceiverSim::username() const { return d->value("username"); }
-QString ReceiverSim::password() const { return d->value("password"); }
-QString ReceiverSim::rootFolder() const { return d->value("root"); }
-QString ReceiverSim::commandLog() const { return d->value("commandlog"); }
-QString ReceiverSim::samplePackage() const { return d->value("package"); }
+QString ReceiverSim::address() const {
+    return d->value("address");
+}
+int ReceiverSim::ftpPort() const {
+    return d->value("ftpport").toInt();
+}
+int ReceiverSim::telnetPort() const {
+    return d->value("telnetport").toInt();
+}
+int ReceiverSim::httpPort() const {
+    return d->value("httpport").toInt();
+}
+QString ReceiverSim::username() const {
+    return d->value("username");
+}
+QString ReceiverSim::password() const {
+    return d->value("password");
+}
+QString ReceiverSim::rootFolder() const {
+    return d->value("root");
+}
+QString ReceiverSim::commandLog() const {
+    return d->value("commandlog");
+}
+QString ReceiverSim::samplePackage() const {
+    return d->value("package");
+}
 
 void ReceiverSim::stopFtp() {
-    const auto [code, output] = runToEnd({QStringLiteral("stop"), QStringLiteral("--dir"),
-                                          d->folder.path(), QStringLiteral("--only"),
-                                          QStringLiteral("ftp")});
+    const auto [code, output] =
+        runToEnd({QStringLiteral("stop"), QStringLiteral("--dir"), d->folder.path(),
+                  QStringLiteral("--only"), QStringLiteral("ftp")});
     if (code != 0)
         throw std::runtime_error("receiver simulator: stopping FTP failed:\n" +
                                  output.toStdString());

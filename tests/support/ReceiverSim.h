@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QString>
-
 #include <memory>
 
 namespace corvane::test {
 
 struct ReceiverSimOptions {
     QString ftpVariant = QStringLiteral("pyftpdlib"); // or "vsftpd"
-    QString kernel = QStringLiteral("3.1.1");          // which module folder exists; "" for none
+    QString kernel = QStringLiteral("3.1.1");         // which module folder exists; "" for none
 };
 
 // One simulated receiver (tools/receiver-sim) on a loopback address and a temporary folder of

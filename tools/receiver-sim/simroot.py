@@ -215,7 +215,8 @@ def _install_system(root, hostname):
         os.makedirs(os.path.dirname(link), exist_ok=True)
         if os.path.lexists(link):
             os.remove(link)
-        os.symlink("/bin/busybox", link)
+        # Relative, so that the link also resolves inside the root for the FTP server.
+        os.symlink(os.path.relpath(target, os.path.dirname(link)), link)
     for name, place in STAND_INS.items():
         path = os.path.join(root, place)
         if os.path.lexists(path):
@@ -236,7 +237,7 @@ def _install_system(root, hostname):
     os.chmod(os.path.join(root, "tmp"), 0o1777)
     _write(os.path.join(root, "etc/hostname"), hostname + "\n")
     _write(os.path.join(root, "etc/issue.net"),
-           "openvix 4.2 %s\n\n" % hostname)
+           "%s (simulated Enigma2 receiver)\n\n" % hostname)
     _write(os.path.join(root, "etc/passwd"),
            "root:x:0:0:root:/home/root:/bin/sh\nnobody:x:65534:65534:nobody:/:/bin/false\n")
     _write(os.path.join(root, "etc/group"), "root:x:0:\nnogroup:x:65534:\n")
