@@ -412,3 +412,48 @@ TEST(FtpControl, DisconnectAfterTheServerDroppedIsQuiet) {
 }
 
 } // namespace
+
+namespace {
+
+// Lines as a caller may hand them over, untrimmed: indented inner lines and a missing code.
+TEST(ReplyFTP, ParsesAndRebuildsLines) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QString code;
+        TIdReplyRFCFormat format;
+        QStringList text;
+        QStringList formatted;
+    };
+    const Case cases[] = {
+        {"indented inner lines",
+         {"211-Features:", " UTF8", "  SIZE", "211 End"},
+         "211",
+         rfIndentMidLines,
+         {"Features:", "UTF8", "SIZE", "End"},
+         {"211-Features:", " UTF8", " SIZE", "211 End"}},
+        {"prefixed inner lines",
+         {"250-a", "250-b", "250 c"},
+         "250",
+         rfNormal,
+         {"a", "b", "c"},
+         {"250-a", "250-b", "250 c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIdReplyFTP reply;
+        reply.SetFormattedReply(c.lines);
+        EXPECT_EQ(reply.Code(), c.code);
+        EXPECT_EQ(reply.ReplyFormat(), c.format);
+        EXPECT_EQ(reply.Text(), c.text);
+        EXPECT_EQ(reply.FormattedText(), c.formatted);
+        TIdReplyFTP copy;
+        copy.Assign(reply);
+        EXPECT_EQ(copy.FormattedText(), c.formatted);
+    }
+    TIdReplyFTP reply;
+    EXPECT_THROW(reply.SetCode(QStringLiteral("1000")), EIdException);
+    EXPECT_THROW(reply.SetCode(QStringLiteral("99")), EIdException);
+}
+
+} // namespace

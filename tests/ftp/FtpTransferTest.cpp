@@ -233,7 +233,9 @@ TEST_F(FtpTransfer, AbortedDownloadKeepsTheOldFile) {
           S::reply("426 Transfer aborted")});
     const QString path = folder.filePath(QStringLiteral("f"));
     writeFile(path, "old");
-    client.OnWork = [&](TIdComponent*, TWorkMode, std::int64_t) { client.Abort(); };
+    client.OnWork = [&](TIdComponent*, TWorkMode, std::int64_t) {
+        client.Abort();
+    };
     EXPECT_EQ(outcomeOf([&] { client.Get(QStringLiteral("f"), path, true); }),
               "Exception Transfer aborted");
     EXPECT_EQ(readFile(path), "old");
@@ -280,6 +282,24 @@ TEST_F(FtpTransfer, RefusedStoreAfterTheDataConnection) {
     EXPECT_EQ(outcomeOf([&] { client.Put(&source, QStringLiteral("up")); }),
               "EIdReplyRFCError 553");
     finish();
+}
+
+// Without the server's completion reply nobody knows whether the file arrived whole.
+TEST_F(FtpTransfer, UploadWhoseControlConnectionClosesIsAnError) {
+    server.run(S::login() + std::vector<S::Step>{S::expect("PASV"), S::passive(),
+                                                 S::expect("STOR up"), S::acceptData(),
+                                                 S::reply("150 go"), S::receiveData(),
+                                                 S::closeControl()});
+    pointAt(client, server);
+    client.Passive = true;
+    client.Connect();
+    QBuffer source;
+    source.setData("data");
+    source.open(QIODevice::ReadOnly);
+    EXPECT_EQ(outcomeOf([&] { client.Put(&source, QStringLiteral("up")); }),
+              "EIdConnClosedGracefully");
+    server.join();
+    EXPECT_EQ(server.failures(), QStringList());
 }
 
 TEST_F(FtpTransfer, UploadCountsEveryByte) {

@@ -1,0 +1,217 @@
+#pragma once
+// The VT100 / ANSI terminal: TScreen is the character-cell model with its escape-sequence
+// interpreter. It draws nothing and never answers the host; it records which cells changed
+// so that a view can repaint them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// A line has cells 0 to 160: the widest screen is 160 columns, and a cursor that has written
+// the last column rests on cell 160.
+inline constexpr int LineCells = 161;
+inline constexpr int LastCell = LineCells - 1;
+inline constexpr int MaxColCount = LastCell;
+
+// Attribute byte: bits 0-2 foreground colour, bit 3 bright foreground, bits 4-6 background
+// colour, bit 7 bright background. 7 is light grey on black.
+inline constexpr std::uint8_t DefaultAttribute = 7;
+
+enum TBackColors : std::uint8_t {
+    vtsBlack,
+    vtsRed,
+    vtsGreen,
+    vtsYellow,
+    vtsBlue,
+    vtsMagenta,
+    vtsCyan,
+    vtsWhite
+};
+
+enum TScreenOption : std::uint8_t { vtoBackColor, vtoCopyBackOnClear };
+
+class TScreenOptions {
+public:
+    constexpr TScreenOptions() = default;
+    constexpr TScreenOptions(std::initializer_list<TScreenOption> options) {
+        for (TScreenOption option : options)
+            Include(option);
+    }
+    constexpr bool Contains(TScreenOption option) const { return (Bits & Bit(option)) != 0; }
+    constexpr void Include(TScreenOption option) { Bits |= Bit(option); }
+    constexpr void Exclude(TScreenOption option) { Bits &= ~Bit(option); }
+    friend constexpr bool operator==(TScreenOptions, TScreenOptions) = default;
+
+private:
+    static constexpr unsigned Bit(TScreenOption option) { return 1u << option; }
+    unsigned Bits = 0;
+};
+
+// Received and typed characters pass through one of these when translation is on.
+using TXlatTable = std::array<std::uint8_t, 256>;
+// Latin-1 to code page 437; 128-159 become spaces.
+extern const TXlatTable AsciiXlatTable;
+// The ASCII table with the VT100 line-drawing letters j-n, q and t-x mapped to the code page
+// 437 box-drawing codes.
+extern const TXlatTable GraphicsXlatTable;
+
+struct TLine {
+    std::array<std::uint8_t, LineCells> Txt;
+    std::array<std::uint8_t, LineCells> Att;
+
+    explicit TLine(std::uint8_t attribute = DefaultAttribute) { Clear(attribute); }
+    void Clear(std::uint8_t attribute) {
+        Txt.fill(' ');
+        Att.fill(attribute);
+    }
+};
+
+class TScreen {
+public:
+    TScreen();
+    TScreen(const TScreen&) = delete;
+    TScreen& operator=(const TScreen&) = delete;
+
+    // Interprets one received character; only its low 8 bits are translated and stored.
+    void WriteChar(char16_t Ch);
+    void WriteStr(std::u16string_view S);
+    // Each byte is one character 0-255, as received from the host.
+    void WriteStr(std::string_view S);
+
+    void ClearScreen();
+    void SetCursor(int Col, int Row);
+
+    // Row r from -BackRowCount to RowCount - 1; rows below 0 are the history, newest first.
+    // A row of RowCount or more is the last screen row; a row below -BackRowCount is the
+    // oldest stored line.
+    TLine& Lines(int Row);
+    const TLine& Lines(int Row) const;
+
+    int RowCount() const { return RowCount_; }
+    int ColCount() const { return ColCount_; }
+    int BackRowCount() const { return BackRowCount_; }
+    int BackEndRow() const { return BackEndRow_; }
+    // Each reallocates the lines: existing lines keep their places, new places get blank lines.
+    void SetRowCount(int Count);
+    void SetBackRowCount(int Count);
+    // 1 to 160 columns.
+    void SetColCount(int Count);
+
+    int Row() const { return Row_; }
+    int Col() const { return Col_; }
+    int RowSaved() const { return RowSaved_; }
+    int ColSaved() const { return ColSaved_; }
+    int ScrollRowTop() const { return ScrollRowTop_; }
+    int ScrollRowBottom() const { return ScrollRowBottom_; }
+    int CntLiteral() const { return CntLiteral_; }
+    bool EscFlag() const { return EscFlag_; }
+    std::string_view EscBuffer() const { return {EscBuffer_.data(), EscLength_}; }
+
+    // The changed region: the view repaints it (or everything when AllInvalid), then calls
+    // ResetChanged.
+    void MarkChanged(int Row, int Col) {
+        if (AllInvalid)
+            return;
+        if (Row < ChangedRowMin)
+            ChangedRowMin = Row;
+        if (Row > ChangedRowMax)
+            ChangedRowMax = Row;
+        if (Col < ChangedColMin)
+            ChangedColMin = Col;
+        if (Col > ChangedColMax)
+            ChangedColMax = Col;
+    }
+    void ResetChanged();
+    bool AllInvalid = false;
+    int ChangedRowMin = 9999;
+    int ChangedRowMax = -1;
+    int ChangedColMin = 9999;
+    int ChangedColMax = -1;
+
+    std::uint8_t Attribute = DefaultAttribute;
+    bool ForceHighBit = false;
+    bool ReverseVideo = false;
+    TBackColors BackColor = vtsWhite;
+    TScreenOptions Options{vtoBackColor};
+    bool Focused = false;
+    bool AutoLF = false;
+    bool AutoCR = false;
+    bool AutoWrap = false;
+    bool CursorOff = false;
+    bool TranslateInput = false;
+    bool TranslateInputInitial = false;
+    // Never null; SO, SI and the G0 designations switch both together.
+    const TXlatTable* XlatInputTable = &AsciiXlatTable;
+    const TXlatTable* XlatOutputTable = &AsciiXlatTable;
+
+    // Called after the host showed or hid the cursor (CursorOff changed).
+    std::function<void(TScreen& Sender)> OnCursorVisible;
+    // Called for BEL and for an overlong escape sequence: the view plays the notification sound.
+    std::function<void(TScreen& Sender)> OnNotificationSound;
+
+private:
+    // Collecting and executing escape sequences (ScreenParser.cpp, ScreenSequences.cpp).
+    void ExecuteControl(char16_t Ch);
+    void CollectEscape(char16_t Ch);
+    void ExecuteSequence(std::string_view Buffer, char16_t Final);
+    void ExecuteEscape(char16_t Final);
+    void ExecuteDesignation(char Intermediate, char16_t Final);
+    void ExecuteControlSequence(std::string_view Buffer, char16_t Final);
+    void ExecuteModes(std::string_view Buffer, bool Set);
+    void SelectGraphicRendition(std::string_view Buffer);
+    void SetScrollRegion(std::string_view Buffer);
+    void SetLiteralCount(std::string_view Buffer);
+    void SaveCursor();
+    void RestoreCursor();
+    void NotificationSound();
+
+    // Changing cells and lines (ScreenCells.cpp, ScreenLines.cpp).
+    void WritePrintable(char16_t Ch);
+    void WriteLiteral(char16_t Ch);
+    void LineFeed();
+    void ReverseIndex();
+    void Tab();
+    void CursorForward(int Count);
+    void EraseToEndOfLine();
+    void EraseToEndOfScreen();
+    void EraseToCursor();
+    void EraseDisplay();
+    void InsertChars(int Count);
+    void DeleteChars(int Count);
+    void InsertLines(int Count);
+    void DeleteLines(int Count);
+    void ScrollUp();
+    void ScrollDown();
+    void ScrollRegionUp(int Top, int Bottom);
+    void CopyScreenToHistory();
+    void RotateRows(int First, int Last, int Count, bool Down);
+    void BlankRows(int First, int Last, std::uint8_t Attribute);
+    int Position(int Row) const;
+    void Reallocate();
+
+    std::vector<std::unique_ptr<TLine>> Lines_;
+    int Row_ = 0;
+    int Col_ = 0;
+    int RowSaved_ = -1;
+    int ColSaved_ = -1;
+    int ScrollRowTop_ = 0;
+    int ScrollRowBottom_ = 24;
+    int RowCount_ = 25;
+    int ColCount_ = 80;
+    int BackRowCount_ = 0;
+    int BackEndRow_ = 0;
+    int CntLiteral_ = 0;
+    bool EscFlag_ = false;
+    // A sequence longer than 79 characters is dropped, so it never outgrows this.
+    std::array<char, 80> EscBuffer_{};
+    std::size_t EscLength_ = 0;
+};
+
+} // namespace corvane
