@@ -65,17 +65,20 @@ TIdFTP& TForm1::session(FtpSession which) {
 }
 
 ConnectionValues TForm1::connection() const {
-    return {ui->Edit1->text(), ui->Edit2->text(),   ui->Edit3->text(),  savedFtpPort_,
+    return {ui->Edit1->text(), ui->Edit2->text(),    ui->Edit3->text(), savedFtpPort_,
             savedTelnetPort_,  savedWebControlPort_, moduleFolder_};
 }
 
-void TForm1::saveFtpPortAgain() { savedFtpPort_ = ui->Edit5->text(); }
+void TForm1::saveFtpPortAgain() {
+    savedFtpPort_ = ui->Edit5->text();
+}
 
 void TForm1::setUpSession(TIdFTP& ftp) {
     bool isNumber = false;
     const int port = savedFtpPort_.toInt(&isNumber);
     if (!isNumber || port <= 0 || port > 65535)
-        throw std::runtime_error("The FTP port is not a port number: " + savedFtpPort_.toStdString());
+        throw std::runtime_error("The FTP port is not a port number: " +
+                                 savedFtpPort_.toStdString());
     ftp.Host = ui->Edit1->text();
     ftp.Username = ui->Edit2->text();
     ftp.Password = ui->Edit3->text();

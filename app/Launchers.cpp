@@ -26,8 +26,8 @@ void TForm1::Button2Click() {
     if (!connectionFieldCheck())
         return;
     // The password travels in clear on the command line, as the client expects it.
-    const QString target = QStringLiteral("ftp://") + ui->Edit2->text() + u':' +
-                           ui->Edit3->text() + u'@' + ui->Edit1->text() + u':' + savedFtpPort_;
+    const QString target = QStringLiteral("ftp://") + ui->Edit2->text() + u':' + ui->Edit3->text() +
+                           u'@' + ui->Edit1->text() + u':' + savedFtpPort_;
     const QString program = ftpClientProgram(workFolder_);
     if (program.isEmpty() || !desktop_.startProgram(program, {target}))
         addInformation(QStringLiteral("FileZilla not found: install it, or put it in ") +

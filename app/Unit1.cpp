@@ -2,14 +2,16 @@
 
 #include "ChannelListUpload.h"
 #include "ConnectionFields.h"
-#include "DriverModules.h"
-#include "MediaFilesManager.h"
-#include "SettingsBackup.h"
 #include "Desktop.h"
 #include "Dialogs.h"
+#include "DriverModules.h"
 #include "JpegPicture.h"
+#include "MediaFilesManager.h"
 #include "ScrambledTexts.h"
+#include "SettingsBackup.h"
+#include "Unit2.h"
 #include "Unscramble.h"
+#include "XmPlayer.h"
 #include "ui_Unit1.h"
 
 #include <QApplication>
@@ -70,12 +72,31 @@ TForm1::TForm1(QString workFolder, corvane::Dialogs& dialogs, corvane::Desktop& 
                    Qt::WindowCloseButtonHint);
     move(100, 160);
     setWindowIcon(QIcon(QStringLiteral(":/corvane.png")));
+    createSessions();
+    createWorkflows();
     connectHandlers();
     FormCreate();
 }
 
 TForm1::~TForm1() {
     FormDestroy();
+}
+
+void TForm1::createWorkflows() {
+    settingsBackup_ = std::make_unique<SettingsBackup>(*this, ui->SettingsPanel);
+    channelListUpload_ = std::make_unique<ChannelListUpload>(*this, ui->ChannelPanel);
+    mediaFilesManager_ = std::make_unique<MediaFilesManager>(*this, ui->MediaPanel);
+    driverModules_ = std::make_unique<DriverModules>(*this, ui->Driver_Panel,
+                                                     QList<QPushButton*>{ui->Button8, ui->Button9});
+
+    using namespace std::placeholders;
+    FTP.OnWorkBegin = std::bind(&SettingsBackup::FTPWorkBegin, settingsBackup_.get(), _1, _2, _3);
+    FTP.OnWork = std::bind(&SettingsBackup::FTPWork, settingsBackup_.get(), _1, _2, _3);
+    FTP.OnWorkEnd = std::bind(&SettingsBackup::FTPWorkEnd, settingsBackup_.get(), _1, _2);
+    FTP3.OnWork = std::bind(&MediaFilesManager::FTP3Work, mediaFilesManager_.get(), _1, _2, _3);
+    FTP3.OnWorkEnd = std::bind(&MediaFilesManager::FTP3WorkEnd, mediaFilesManager_.get(), _1, _2);
+    FTP5.OnWork = std::bind(&DriverModules::FTP5Work, driverModules_.get(), _1, _2, _3);
+    FTP5.OnWorkEnd = std::bind(&DriverModules::FTP5WorkEnd, driverModules_.get(), _1, _2);
 }
 
 void TForm1::connectHandlers() {
@@ -87,6 +108,7 @@ void TForm1::connectHandlers() {
     connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(ui->Button17, &QPushButton::clicked, this, &TForm1::Button17Click);
     connect(ui->Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
@@ -127,6 +149,7 @@ void TForm1::FormDestroy() {
     destroyed_ = true;
     Timer.stop();
     disconnectSessions();
+    corvane::music::StopModule();
     writeSettingsFile();
 }
 
@@ -202,13 +225,28 @@ void TForm1::Button1Click() {
         showPanel(ui->TelnetPanel);
 }
 
-void TForm1::Button3Click() { settingsBackup_->Button3Click(); }
+void TForm1::Button3Click() {
+    settingsBackup_->Button3Click();
+}
 
-void TForm1::Button4Click() { mediaFilesManager_->Button4Click(); }
+void TForm1::Button4Click() {
+    mediaFilesManager_->Button4Click();
+}
 
 void TForm1::Button5Click() {
     if (connectionFieldCheck())
         showPanel(ui->HDD_Manager_Panel);
+}
+
+// The about window plays its tune while it is open; "ABOUT" waits until it closes.
+void TForm1::Button6Click() {
+    auto* about = new TForm2(this); // frees itself when closed, and goes with this window
+    connect(about, &TForm2::closed, this, [this] { ui->Button6->setEnabled(true); });
+    about->show();
+    static const QByteArray tune = TForm2::tune(); // compiled into the program
+    corvane::music::PlayModule(tune.constData(), static_cast<std::size_t>(tune.size()),
+                               corvane::music::PlayFromMemoryLooping);
+    ui->Button6->setEnabled(false);
 }
 
 void TForm1::Button7Click() {
@@ -217,7 +255,7 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button17Click() {
-    showPanel(ui->ChannelPanel);
+    channelListUpload_->Button17Click();
 }
 
 void TForm1::Button19Click() {
@@ -225,7 +263,9 @@ void TForm1::Button19Click() {
         showPanel(ui->IPK_Panel);
 }
 
-void TForm1::Button22Click() { driverModules_->Button22Click(); }
+void TForm1::Button22Click() {
+    driverModules_->Button22Click();
+}
 
 void TForm1::Edit1KeyPress(QObject*, QChar& key) {
     key = connection_fields::filterAddressKey(key);

@@ -2,10 +2,13 @@
 // The main window: banner, title strip, the Control Panel's buttons and the nine work panels of
 // which exactly one shows at a time.
 
-#include "WorkflowHost.h"
+#include "EventPump.h"
+#include "IdFTP.h"
 #include "SettingsFile.h"
+#include "WorkflowHost.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -64,6 +67,7 @@ public:
     void Button3Click();
     void Button4Click();
     void Button5Click();
+    void Button6Click();
     void Button7Click();
     void Button12Click();
     void Button15Click();

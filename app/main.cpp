@@ -4,6 +4,7 @@
 #include "GuardedApplication.h"
 #include "ScrambledTexts.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "Unscramble.h"
 #include "WorkFolder.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         corvane::resolveWorkFolder(QApplication::arguments(), QApplication::applicationDirPath());
     TForm1 form1(workFolder, dialogs, desktop);
     dialogs.setOwner(&form1);
+    TForm2 form2; // created hidden; "ABOUT" opens a window of its own each time
     form1.show();
     return QApplication::exec();
 }

@@ -8,8 +8,7 @@ bool wildcardMatch(QStringView pattern, QStringView name) {
     qsizetype p = 0, n = 0, starP = -1, starN = 0;
     while (n < name.size()) {
         if (p < pattern.size() &&
-            (pattern[p] == u'?' ||
-             pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
             ++p, ++n;
         } else if (p < pattern.size() && pattern[p] == u'*') {
             starP = p++;

@@ -47,7 +47,7 @@ void DirectoryListBox::setDirectory(const QString& path) {
 void DirectoryListBox::refresh() {
     clear();
     QStringList levels;
-    for (QDir dir(directory_);; ) {
+    for (QDir dir(directory_);;) {
         levels.prepend(dir.absolutePath());
         if (!dir.cdUp())
             break;
@@ -61,7 +61,8 @@ void DirectoryListBox::refresh() {
     }
     setCurrentRow(count() - 1);
     const QStringList subfolders =
-        QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        QDir(directory_)
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& sub : subfolders) {
         auto* item = new QListWidgetItem(QString(depth * 2, u' ') + sub, this);
         item->setData(Qt::UserRole, QDir(directory_).filePath(sub));
@@ -88,14 +89,16 @@ void FileListBox::setMultiSelect(bool multi) {
 }
 
 void FileListBox::update() {
-    const QSignalBlocker quiet(this);
-    clear();
-    if (!directory_.isEmpty()) {
-        QStringList names = plainFileNames(directory_, mask_);
-        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
-        addItems(names);
+    {
+        const QSignalBlocker quiet(this); // one change for the whole reading
+        clear();
+        if (!directory_.isEmpty()) {
+            QStringList names = plainFileNames(directory_, mask_);
+            std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+                return a.compare(b, Qt::CaseInsensitive) < 0;
+            });
+            addItems(names);
+        }
     }
     emit changed();
 }

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "GuardedApplication.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,6 +102,20 @@ TEST_F(MainWindow, StartsLockedOnTheNetworkPanel) {
     click("Button28");
     ASSERT_EQ(desktop.urls.size(), 1u);
     EXPECT_TRUE(desktop.urls[0].startsWith("https://"));
+}
+
+TEST_F(MainWindow, AboutIsDisabledWhileItsWindowIsOpen) {
+    writeSettings("");
+    start();
+    click("Button6");
+    EXPECT_FALSE(widget("Button6")->isEnabled());
+    auto* about = form->findChild<TForm2*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    about->close();
+    EXPECT_TRUE(widget("Button6")->isEnabled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->findChild<TForm2*>(), nullptr);
 }
 
 TEST_F(MainWindow, AnyNavigationSequenceShowsExactlyOnePanel) {

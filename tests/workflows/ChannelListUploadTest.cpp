@@ -19,30 +19,26 @@ protected:
 TEST_F(ChannelListUpload, SendsEveryShownFileAndSatellitesTwice) {
     startConnected();
     const std::map<QString, QByteArray> files = {
-        {"lamedb", "eDVB services /4/\n"},
-        {"userbouquet.a.tv", "#NAME A\r\n"},
-        {"userbouquet.b.tv", "#NAME B\n"},
-        {"satellites.xml", "<satellites>\n\r\n</satellites>"},
-        {"whitelist", "no extension\n"},
-        {"notes.txt", "not a channel list file"},
+        {"lamedb", "eDVB services /4/\n"}, {"userbouquet.a.tv", "#NAME A\r\n"},
+        {"userbouquet.b.tv", "#NAME B\n"}, {"satellites.xml", "<satellites>\n\r\n</satellites>"},
+        {"whitelist", "no extension\n"},   {"notes.txt", "not a channel list file"},
     };
     chooseFolder(files);
-    EXPECT_EQ(items("FileListBox2"),
-              (QStringList{"lamedb", "satellites.xml", "userbouquet.a.tv", "userbouquet.b.tv",
-                           "whitelist"}));
+    EXPECT_EQ(items("FileListBox2"), (QStringList{"lamedb", "satellites.xml", "userbouquet.a.tv",
+                                                  "userbouquet.b.tv", "whitelist"}));
     ASSERT_TRUE(widget("Button18")->isEnabled());
     dialogs.queueAnswer(true);
     click("Button18");
     ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    for (const char* name : {"lamedb", "userbouquet.a.tv", "userbouquet.b.tv", "satellites.xml", "whitelist"})
+    for (const char* name :
+         {"lamedb", "userbouquet.a.tv", "userbouquet.b.tv", "satellites.xml", "whitelist"})
         EXPECT_EQ(read(remote(QStringLiteral("/etc/enigma2/") + name)), files.at(name)) << name;
     EXPECT_EQ(read(remote("/etc/tuxbox/satellites.xml")), files.at("satellites.xml"));
     EXPECT_FALSE(QFile::exists(remote("/etc/enigma2/notes.txt")));
     EXPECT_EQ(items("ListBox6").size(), 6);
     EXPECT_EQ(items("ListBox6").back(), "/etc/tuxbox/satellites.xml");
     EXPECT_TRUE(information().contains("/etc/tuxbox/satellites.xml upload complete"));
-    EXPECT_EQ(dialogs.shown().back().text,
-              "Channel List Uploaded! now reboot receiver by powering off and on");
+    EXPECT_EQ(lastBox(), "Channel List Uploaded! now reboot receiver by powering off and on");
     EXPECT_TRUE(navigationEnabled());
     EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
 }

@@ -1,6 +1,7 @@
 #include "ConnectedWindow.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -63,14 +64,13 @@ TEST_F(ConnectCheck, KeepAliveTickSendsNoopOnTheIdleSessions) {
     form->TimerTimer();
     EXPECT_TRUE(errors.isEmpty());
     for (FtpSession s : {FtpSession::FTP, FtpSession::FTP2, FtpSession::FTP3, FtpSession::FTP4})
-        EXPECT_EQ(form->session(s).LastCmdResult().NumericCode(), 200);
+        EXPECT_EQ(form->session(s).LastReply().NumericCode(), 200);
 
-    // A dropped receiver: the tick's error reaches the error box, and the next tick tries again.
+    // A dropped receiver: each tick's error reaches the error box, and the next tick tries again.
     sim->stopFtp();
-    form->TimerTimer();
-    EXPECT_EQ(errors.size(), 1);
-    form->TimerTimer();
-    EXPECT_EQ(errors.size(), 2);
+    form->keepAliveTimer().start(1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return errors.size() >= 2; }, 10000));
+    form->keepAliveTimer().stop();
 }
 
 } // namespace

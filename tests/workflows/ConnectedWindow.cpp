@@ -13,7 +13,11 @@ ConnectedWindow::ConnectedWindow(corvane::test::ReceiverSimOptions options)
     app->setErrorReporter([this](const QString& text) { errors << text; });
 }
 
-ConnectedWindow::~ConnectedWindow() { form.reset(); }
+ConnectedWindow::~ConnectedWindow() {
+    form.reset();
+    auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance());
+    app->setErrorReporter([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+}
 
 void ConnectedWindow::start(const QString& address, const QString& password, int ftpPort) {
     write(local("Corvane.ini"),
@@ -81,4 +85,16 @@ std::map<QString, QByteArray> filesBelow(const QString& folder) {
         files[QDir(folder).relativeFilePath(path)] = ConnectedWindow::read(path);
     }
     return files;
+}
+
+void ConnectedWindow::stopReceiverAtTransfer(FtpSession session, int n) {
+    auto& ftp = form->session(session);
+    auto transfers = std::make_shared<int>(0);
+    ftp.OnWorkBegin = [this, n, transfers, previous = ftp.OnWorkBegin](auto* sender, auto mode,
+                                                                       std::int64_t max) {
+        if (++*transfers == n)
+            sim->stopFtp();
+        if (previous)
+            previous(sender, mode, max);
+    };
 }

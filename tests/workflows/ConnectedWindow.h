@@ -15,6 +15,10 @@
 #include <memory>
 
 class ConnectedWindow : public ::testing::Test {
+public:
+    static QByteArray read(const QString& path);
+    static void write(const QString& path, const QByteArray& bytes);
+
 protected:
     explicit ConnectedWindow(corvane::test::ReceiverSimOptions options = {});
     ~ConnectedWindow() override;
@@ -34,11 +38,16 @@ protected:
     QStringList items(const QString& listName);
     QStringList information() { return items(QStringLiteral("ListBox1")); }
     bool navigationEnabled();
+    // Stops the simulator's FTP server as the session's n-th data transfer (listings count)
+    // begins, so that the run fails in the middle.
+    void stopReceiverAtTransfer(FtpSession session, int n);
+    // The text of the last box shown, or "<none>".
+    QString lastBox() const {
+        return dialogs.shown().empty() ? QStringLiteral("<none>") : dialogs.shown().back().text;
+    }
 
     QString local(const QString& relative) const { return work.filePath(relative); }
     QString remote(const QString& path) const { return sim->rootFolder() + path; }
-    static QByteArray read(const QString& path);
-    static void write(const QString& path, const QByteArray& bytes);
 
     QTemporaryDir work;
     std::unique_ptr<corvane::test::ReceiverSim> sim;

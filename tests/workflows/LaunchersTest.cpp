@@ -34,7 +34,8 @@ TEST_F(Launchers, MissingFtpClientIsSaidInTheInformationList) {
 TEST_F(Launchers, WebControlChecksItsOwnFieldsAndOpensTheSavedPort) {
     startConnected();
     click("Button15");
-    EXPECT_EQ(desktop.urls.back(), QStringLiteral("http://%1:%2").arg(sim->address()).arg(sim->httpPort()));
+    EXPECT_EQ(desktop.urls.back(),
+              QStringLiteral("http://%1:%2").arg(sim->address()).arg(sim->httpPort()));
 
     struct Case {
         QString address, port, message;

@@ -89,7 +89,7 @@ TEST_F(MediaFilesManager, ListsDownloadsUploadsAndDeletesRecordings) {
     selectLocal(two);
     dialogs.queueAnswer(true);
     click("Button13");
-    EXPECT_EQ(dialogs.shown().back().text, "All selected files have been deleted");
+    EXPECT_EQ(lastBox(), "All selected files have been deleted");
     for (const QString& name : two)
         EXPECT_FALSE(QFile::exists(local("films/" + name)));
     EXPECT_EQ(items("FileListBox1"), QStringList{"new.ts"});
@@ -99,16 +99,16 @@ TEST_F(MediaFilesManager, RefusalsNameWhatIsMissing) {
     startConnected();
     openWithLocalFolder();
     click("Button10");
-    EXPECT_EQ(dialogs.shown().back().text, "Select PVR Device from the drop down box");
+    EXPECT_EQ(lastBox(), "Select PVR Device from the drop down box");
     chooseDevice(1);
     click("Button10");
-    EXPECT_EQ(dialogs.shown().back().text, "Select a media file to upload");
+    EXPECT_EQ(lastBox(), "Select a media file to upload");
     click("Button11");
-    EXPECT_EQ(dialogs.shown().back().text, "Select a remote file to download");
+    EXPECT_EQ(lastBox(), "Select a remote file to download");
     click("Button13");
-    EXPECT_EQ(dialogs.shown().back().text, "Select a local file to delete");
+    EXPECT_EQ(lastBox(), "Select a local file to delete");
     click("Button14");
-    EXPECT_EQ(dialogs.shown().back().text, "Select a local file to delete");
+    EXPECT_EQ(lastBox(), "Select a local file to delete");
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(MediaFilesManager, ReceiverGoneMidDownloadKeepsTheOldLocalFile) {
     const QString name = items("ListBox5").filter(".ts").first();
     write(local("films/" + name), "the copy the user already had");
     selectRemote({name});
-    sim->stopFtp();
+    stopReceiverAtTransfer(FtpSession::FTP3, 1);
     click("Button11");
     EXPECT_FALSE(errors.isEmpty());
     EXPECT_EQ(read(local("films/" + name)), "the copy the user already had");

@@ -1,7 +1,6 @@
 #include "ConnectedWindow.h"
 
 #include <QDir>
-#include <QTimer>
 
 namespace {
 
@@ -14,7 +13,8 @@ protected:
     std::map<QString, QByteArray> receiverSettings() {
         std::map<QString, QByteArray> expected;
         for (const char* folder : {"enigma2", "tuxbox"})
-            for (const QString& name : QDir(remote(QStringLiteral("/etc/") + folder)).entryList(QDir::Files))
+            for (const QString& name :
+                 QDir(remote(QStringLiteral("/etc/") + folder)).entryList(QDir::Files))
                 expected[QLatin1String(folder) + '/' + name] =
                     read(remote(QStringLiteral("/etc/") + folder + '/' + name));
         return expected;
@@ -31,17 +31,27 @@ TEST_P(SettingsBackupOn, BackupThenRestoreLeavesTheReceiverByteForByte) {
     dialogs.queueAnswer(true);
     click("Button8");
     ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    EXPECT_EQ(dialogs.shown().back().text,
+    EXPECT_EQ(lastBox(),
               "Settings Saved to enigma2 tuxbox and cfg folders in " + work.path() + "/");
     for (const auto& [path, bytes] : receiverSettings())
         EXPECT_EQ(read(local(path)), bytes) << path.toStdString();
     EXPECT_FALSE(QDir(local("enigma2/epgimport")).exists()); // subfolders are not copied
     EXPECT_FALSE(items("ListBox2").contains("epgimport"));
     EXPECT_TRUE(information().contains("/etc/enigma2/lamedb Backed up"));
-    EXPECT_EQ(read(local("cfg/CCcam.cfg")), read(remote("/etc/CCcam.cfg")));
-    EXPECT_EQ(read(local("cfg/AutoRoll.Key")), read(remote("/usr/keys/AutoRoll.Key")));
-    for (const char* missing : {"cfg/SoftCam.Key", "cfg/via"})
-        EXPECT_FALSE(QFile::exists(local(missing))) << missing;
+    // Extra files: the ones with content are copied, empty and missing ones skipped.
+    int copied = 0;
+    for (const char* path :
+         {"/etc/CCcam.cfg", "/etc/CCcam.channelinfo", "/usr/keys/AutoRoll.Key",
+          "/usr/keys/SoftCam.Key", "/usr/keys/via", "/etc/tuxbox/config/oscam.conf"}) {
+        const QString name = QFileInfo(QLatin1String(path)).fileName();
+        if (QFileInfo(remote(path)).size() > 0) {
+            EXPECT_EQ(read(local("cfg/" + name)), read(remote(path))) << path;
+            ++copied;
+        } else {
+            EXPECT_FALSE(QFile::exists(local("cfg/" + name))) << path;
+        }
+    }
+    EXPECT_GE(copied, 2);
     EXPECT_TRUE(navigationEnabled());
     EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
     QStringList cfg = QDir(local("cfg")).entryList(QDir::Files);
@@ -56,9 +66,9 @@ TEST_P(SettingsBackupOn, BackupThenRestoreLeavesTheReceiverByteForByte) {
     dialogs.queueAnswer(true);
     click("Button9");
     ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    EXPECT_EQ(dialogs.shown().back().text,
-              "Settings restored now reboot receiver by powering off and on");
-    EXPECT_EQ(information().back(), "Settings restored now reboot receiver by powering off and on.");
+    EXPECT_EQ(lastBox(), "Settings restored now reboot receiver by powering off and on");
+    EXPECT_EQ(information().back(),
+              "Settings restored now reboot receiver by powering off and on.");
     EXPECT_EQ(filesBelow(remote("/etc")), before);
     EXPECT_EQ(filesBelow(remote("/usr/keys")), keysBefore);
 }
@@ -69,11 +79,13 @@ using SettingsBackup = ConnectedWindow;
 
 TEST_F(SettingsBackup, NoLeavesTheListsEmptyAndSendsNothing) {
     startConnected();
+    write(local("enigma2/lamedb"), "local lamedb");
     click("Button3");
+    EXPECT_EQ(items("ListBox2"), QStringList{"lamedb"});
     dialogs.queueAnswer(false);
     click("Button8");
     EXPECT_TRUE(items("ListBox2").isEmpty());
-    EXPECT_TRUE(QDir(local("enigma2")).isEmpty());
+    EXPECT_EQ(QDir(local("enigma2")).entryList(QDir::Files), QStringList{"lamedb"});
     EXPECT_EQ(information().size(), 1);
 }
 
@@ -81,9 +93,10 @@ TEST_F(SettingsBackup, RestoreRefusesAnEmptyTuxboxFolderBeforeSendingAnything) {
     startConnected();
     write(local("enigma2/lamedb"), "local lamedb");
     const auto before = filesBelow(remote("/etc"));
+    click("Button3");
     dialogs.queueAnswer(true);
     click("Button9");
-    EXPECT_EQ(dialogs.shown().back().text, "tuxbox folder empty in " + work.path() + "/tuxbox/");
+    EXPECT_EQ(lastBox(), "tuxbox folder empty in " + work.path() + "/tuxbox/");
     EXPECT_EQ(filesBelow(remote("/etc")), before);
     EXPECT_TRUE(navigationEnabled());
     EXPECT_TRUE(widget("Button9")->isEnabled());
@@ -92,8 +105,8 @@ TEST_F(SettingsBackup, RestoreRefusesAnEmptyTuxboxFolderBeforeSendingAnything) {
 TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLocalFile) {
     startConnected();
     write(local("enigma2/settings"), "the user's earlier backup");
-    // The first event pump inside the backup stops the receiver's FTP server.
-    QTimer::singleShot(0, [this] { sim->stopFtp(); });
+    click("Button3");
+    stopReceiverAtTransfer(FtpSession::FTP, 3);
     dialogs.queueAnswer(true);
     click("Button8");
     ASSERT_EQ(errors.size(), 1);
@@ -106,7 +119,8 @@ TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLoca
     EXPECT_TRUE(earlier == "the user's earlier backup" ||
                 earlier == read(remote("/etc/enigma2/settings")));
     for (const QString& name : QDir(local("enigma2")).entryList(QDir::Files))
-        EXPECT_EQ(read(local("enigma2/" + name)), name == "settings" ? earlier : read(remote("/etc/enigma2/" + name)))
+        EXPECT_EQ(read(local("enigma2/" + name)),
+                  name == "settings" ? earlier : read(remote("/etc/enigma2/" + name)))
             << "no partial file: " << name.toStdString();
 }
 

@@ -29,7 +29,8 @@ ChannelListUpload::ChannelListUpload(WorkflowHost& host, QWidget* panel)
       uploadButton_(child<QPushButton>(panel, "Button18")),
       uploaded_(child<QListWidget>(panel, "ListBox6")), status_(child<QLabel>(panel, "Label12")) {
     files_->setMask(QStringLiteral("*.xml;*.tv;*.radio;*."));
-    connect(drives_, &corvane::DriveComboBox::changed, this, &ChannelListUpload::DriveComboBox2Change);
+    connect(drives_, &corvane::DriveComboBox::changed, this,
+            &ChannelListUpload::DriveComboBox2Change);
     connect(folders_, &corvane::DirectoryListBox::changed, this,
             &ChannelListUpload::DirectoryListBox2Change);
     connect(files_, &corvane::FileListBox::changed, this, &ChannelListUpload::FileListBox2Change);
@@ -47,10 +48,13 @@ void ChannelListUpload::DriveComboBox2Change() {
     DirectoryListBox2Change();
 }
 
-void ChannelListUpload::DirectoryListBox2Change() { files_->setDirectory(folders_->directory()); }
+void ChannelListUpload::DirectoryListBox2Change() {
+    files_->setDirectory(folders_->directory());
+}
 
 void ChannelListUpload::FileListBox2Change() {
-    uploadButton_->setEnabled(files_->names().contains(QStringLiteral("lamedb"), Qt::CaseSensitive));
+    uploadButton_->setEnabled(
+        files_->names().contains(QStringLiteral("lamedb"), Qt::CaseSensitive));
 }
 
 void ChannelListUpload::setNavigationAndUpload(bool enabled) {
@@ -59,8 +63,8 @@ void ChannelListUpload::setNavigationAndUpload(bool enabled) {
 }
 
 void ChannelListUpload::Button18Click() {
-    if (!host_.dialogs().warningQuestion(
-            QStringLiteral("This will overwrite your current Channel List! Do you want to continue?")))
+    if (!host_.dialogs().warningQuestion(QStringLiteral(
+            "This will overwrite your current Channel List! Do you want to continue?")))
         return;
     host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
     uploaded_->clear();

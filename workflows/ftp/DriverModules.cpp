@@ -25,7 +25,8 @@ T* child(QWidget* panel, const char* name) {
 DriverModules::DriverModules(WorkflowHost& host, QWidget* panel, QList<QPushButton*> lockExtra)
     : host_(host), panel_(panel), lockExtra_(std::move(lockExtra)),
       files_(child<QListWidget>(panel, "ListBox7")),
-      progress_(child<QProgressBar>(panel, "ProgressBar3")), status_(child<QLabel>(panel, "Label18")) {
+      progress_(child<QProgressBar>(panel, "ProgressBar3")),
+      status_(child<QLabel>(panel, "Label18")) {
     progress_->setRange(0, 100);
     connect(child<QPushButton>(panel, "Button23"), &QPushButton::clicked, this,
             &DriverModules::Button23Click);
@@ -86,9 +87,9 @@ void DriverModules::Button22Click() {
 
 void DriverModules::Button23Click() {
     files_->clear();
-    if (!host_.dialogs().warningQuestion(QStringLiteral("This will backup your driver modules to ") +
-                                         backupFolder() +
-                                         QStringLiteral(" , do you want to continue?")))
+    if (!host_.dialogs().warningQuestion(
+            QStringLiteral("This will backup your driver modules to ") + backupFolder() +
+            QStringLiteral(" , do you want to continue?")))
         return;
     if (!openSession())
         return;
@@ -106,13 +107,15 @@ void DriverModules::Button23Click() {
     if (files_->count() > 0)
         finish(QStringLiteral("Successfully backed up original driver to ") + backupFolder(), true);
     else
-        finish(QStringLiteral("Back up unsuccessful no driver files found in ") + moduleFolder, true);
+        finish(QStringLiteral("Back up unsuccessful no driver files found in ") + moduleFolder,
+               true);
 }
 
 void DriverModules::Button24Click() {
     if (!host_.dialogs().warningQuestion(
             QStringLiteral("This will restore the backed up driver modules located at ") +
-            backupFolder() + QStringLiteral(" to the satellite receiver, do you want to continue?")))
+            backupFolder() +
+            QStringLiteral(" to the satellite receiver, do you want to continue?")))
         return;
     if (!openSession())
         return;
@@ -131,9 +134,10 @@ void DriverModules::Button24Click() {
     for (int i = 0; i < files_->count(); ++i)
         ftp5.Put(backupFolder() + files_->item(i)->text(), moduleFolder + files_->item(i)->text(),
                  false);
-    finish(QStringLiteral(
-               "Successfully restored backed up driver now reboot receiver by powering off and on."),
-           true);
+    finish(
+        QStringLiteral(
+            "Successfully restored backed up driver now reboot receiver by powering off and on."),
+        true);
 }
 
 void DriverModules::FTP5Work(TIdComponent*, TWorkMode, std::int64_t count) {
@@ -141,4 +145,6 @@ void DriverModules::FTP5Work(TIdComponent*, TWorkMode, std::int64_t count) {
     host_.processPendingMessages();
 }
 
-void DriverModules::FTP5WorkEnd(TIdComponent*, TWorkMode) { progress_->setValue(0); }
+void DriverModules::FTP5WorkEnd(TIdComponent*, TWorkMode) {
+    progress_->setValue(0);
+}

@@ -44,12 +44,14 @@ MediaFilesManager::MediaFilesManager(WorkflowHost& host, QWidget* panel)
       remoteList_(child<QListWidget>(panel, "ListBox5")),
       deleteRemoteButton_(child<QPushButton>(panel, "Button14")),
       percentageLabel_(child<QLabel>(panel, "Label16")),
-      progress_(child<QProgressBar>(panel, "ProgressBar2")), status_(child<QLabel>(panel, "Label8")) {
+      progress_(child<QProgressBar>(panel, "ProgressBar2")),
+      status_(child<QLabel>(panel, "Label8")) {
     files_->setMultiSelect(true);
     progress_->setRange(0, 100);
     devices_->setCurrentIndex(kNoDevice);
     devices_->setEditText(kChooseDevice);
-    connect(drives_, &corvane::DriveComboBox::changed, this, &MediaFilesManager::DriveComboBox1Change);
+    connect(drives_, &corvane::DriveComboBox::changed, this,
+            &MediaFilesManager::DriveComboBox1Change);
     connect(folders_, &corvane::DirectoryListBox::changed, this,
             &MediaFilesManager::DirectoryListBox1Change);
     // A typed text chooses no device.
@@ -80,9 +82,9 @@ const MediaFilesManager::Device* MediaFilesManager::chosenDevice() const {
 
 void MediaFilesManager::lockPanel(bool locked, bool remoteListToo) {
     host_.setNavigationEnabled(!locked);
-    for (QWidget* w : std::initializer_list<QWidget*>{uploadButton_, downloadButton_,
-                                                      deleteLocalButton_, deleteRemoteButton_,
-                                                      devices_, drives_, folders_, files_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{uploadButton_, downloadButton_, deleteLocalButton_,
+                                         deleteRemoteButton_, devices_, drives_, folders_, files_})
         w->setEnabled(!locked);
     if (remoteListToo)
         remoteList_->setEnabled(!locked);
@@ -119,7 +121,9 @@ void MediaFilesManager::DriveComboBox1Change() {
     DirectoryListBox1Change();
 }
 
-void MediaFilesManager::DirectoryListBox1Change() { files_->setDirectory(folders_->directory()); }
+void MediaFilesManager::DirectoryListBox1Change() {
+    files_->setDirectory(folders_->directory());
+}
 
 void MediaFilesManager::ComboBox1Change() {
     const Device* device = chosenDevice();
@@ -223,8 +227,8 @@ void MediaFilesManager::Button11Click() {
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     for (const QString& name : names) {
-        status_->setText(QStringLiteral("Please Wait Downloading ") + name + QStringLiteral(" to ") +
-                         localFolder);
+        status_->setText(QStringLiteral("Please Wait Downloading ") + name +
+                         QStringLiteral(" to ") + localFolder);
         host_.processPendingMessages();
         expectedSize_ = ftp3.Size(remoteFolder + name);
         ftp3.ChangeDir(QStringLiteral("/"));

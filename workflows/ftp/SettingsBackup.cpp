@@ -52,7 +52,9 @@ void SettingsBackup::refillLocalLists() {
     tuxboxList_->addItems(corvane::plainFileNames(localFolder("tuxbox")));
 }
 
-void SettingsBackup::rereadOtherFiles() { otherFiles_->setDirectory(localFolder("cfg")); }
+void SettingsBackup::rereadOtherFiles() {
+    otherFiles_->setDirectory(localFolder("cfg"));
+}
 
 void SettingsBackup::lock(bool locked) {
     host_.setNavigationEnabled(!locked);
@@ -151,7 +153,8 @@ void SettingsBackup::Button9Click() {
     }
 
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
-    const QString done = QStringLiteral("Settings restored now reboot receiver by powering off and on");
+    const QString done =
+        QStringLiteral("Settings restored now reboot receiver by powering off and on");
     host_.dialogs().information(done);
     host_.addInformation(done + u'.');
     refillLocalLists();
@@ -167,8 +170,8 @@ void SettingsBackup::restoreFolder(const QString& remoteFolder, const char* loca
     ftp.ChangeDir(remoteFolder);
     ftp.List();
     for (int i = 0; i < list->count(); ++i)
-        ftp.Put(localFolder(localName) + list->item(i)->text(), remoteFolder + list->item(i)->text(),
-                false);
+        ftp.Put(localFolder(localName) + list->item(i)->text(),
+                remoteFolder + list->item(i)->text(), false);
 }
 
 void SettingsBackup::FTPWorkBegin(TIdComponent*, TWorkMode, std::int64_t) {
@@ -181,8 +184,11 @@ void SettingsBackup::FTPWork(TIdComponent*, TWorkMode, std::int64_t count) {
     backupButton_->setEnabled(false);
     restoreButton_->setEnabled(false);
     // The bar runs 0 to 100 and is full once a transfer has passed 100 bytes.
-    progress_->setValue(static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(count, 0), 100)));
+    progress_->setValue(
+        static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(count, 0), 100)));
     host_.processPendingMessages();
 }
 
-void SettingsBackup::FTPWorkEnd(TIdComponent*, TWorkMode) { progress_->setValue(100); }
+void SettingsBackup::FTPWorkEnd(TIdComponent*, TWorkMode) {
+    progress_->setValue(100);
+}
