@@ -3,8 +3,11 @@
 
 namespace {
 
-class ChannelListUpload : public ConnectedWindow {
+class ChannelListUploadPanel : public ConnectedWindow {
 protected:
+    explicit ChannelListUploadPanel(corvane::test::ReceiverSimOptions options = {})
+        : ConnectedWindow(options) {}
+
     // A local channel list folder, chosen in the panel's folder tree.
     void chooseFolder(const std::map<QString, QByteArray>& files) {
         for (const auto& [name, bytes] : files)
@@ -16,7 +19,13 @@ protected:
     }
 };
 
-TEST_F(ChannelListUpload, SendsEveryShownFileAndSatellitesTwice) {
+class ChannelListUploadOn : public ChannelListUploadPanel,
+                            public ::testing::WithParamInterface<const char*> {
+protected:
+    ChannelListUploadOn() : ChannelListUploadPanel({QLatin1String(GetParam())}) {}
+};
+
+TEST_P(ChannelListUploadOn, SendsEveryShownFileAndSatellitesTwice) {
     startConnected();
     const std::map<QString, QByteArray> files = {
         {"lamedb", "eDVB services /4/\n"}, {"userbouquet.a.tv", "#NAME A\r\n"},
@@ -42,6 +51,11 @@ TEST_F(ChannelListUpload, SendsEveryShownFileAndSatellitesTwice) {
     EXPECT_TRUE(navigationEnabled());
     EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothServers, ChannelListUploadOn,
+                         ::testing::Values("pyftpdlib", "vsftpd"));
+
+using ChannelListUpload = ChannelListUploadPanel;
 
 TEST_F(ChannelListUpload, NeedsALowerCaseLamedbAndAYes) {
     startConnected();

@@ -8,8 +8,11 @@
 
 namespace {
 
-class MediaFilesManager : public ConnectedWindow {
+class MediaPanel : public ConnectedWindow {
 protected:
+    explicit MediaPanel(corvane::test::ReceiverSimOptions options = {})
+        : ConnectedWindow(options) {}
+
     void openWithLocalFolder() {
         QDir().mkpath(local("films"));
         click("Button4");
@@ -39,7 +42,12 @@ protected:
     }
 };
 
-TEST_F(MediaFilesManager, ListsDownloadsUploadsAndDeletesRecordings) {
+class MediaFilesManagerOn : public MediaPanel, public ::testing::WithParamInterface<const char*> {
+protected:
+    MediaFilesManagerOn() : MediaPanel({QLatin1String(GetParam())}) {}
+};
+
+TEST_P(MediaFilesManagerOn, ListsDownloadsUploadsAndDeletesRecordings) {
     startConnected();
     openWithLocalFolder();
     chooseDevice(1);
@@ -94,6 +102,11 @@ TEST_F(MediaFilesManager, ListsDownloadsUploadsAndDeletesRecordings) {
         EXPECT_FALSE(QFile::exists(local("films/" + name)));
     EXPECT_EQ(items("FileListBox1"), QStringList{"new.ts"});
 }
+
+INSTANTIATE_TEST_SUITE_P(BothServers, MediaFilesManagerOn,
+                         ::testing::Values("pyftpdlib", "vsftpd"));
+
+using MediaFilesManager = MediaPanel;
 
 TEST_F(MediaFilesManager, RefusalsNameWhatIsMissing) {
     startConnected();

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "IdFTP.h"
 #include "LocalBrowsing.h"
+#include "PanelControl.h"
 #include "WorkflowHost.h"
 
 #include <QLabel>
@@ -16,18 +17,16 @@ const QString kEnigma2 = QStringLiteral("/etc/enigma2/");
 const QString kTuxbox = QStringLiteral("/etc/tuxbox/");
 const QString kSatellites = QStringLiteral("satellites.xml");
 
-template <typename T>
-T* child(QWidget* panel, const char* name) {
-    return panel->findChild<T*>(QLatin1String(name));
-}
 } // namespace
 
 ChannelListUpload::ChannelListUpload(WorkflowHost& host, QWidget* panel)
-    : host_(host), panel_(panel), drives_(child<corvane::DriveComboBox>(panel, "DriveComboBox2")),
-      folders_(child<corvane::DirectoryListBox>(panel, "DirectoryListBox2")),
-      files_(child<corvane::FileListBox>(panel, "FileListBox2")),
-      uploadButton_(child<QPushButton>(panel, "Button18")),
-      uploaded_(child<QListWidget>(panel, "ListBox6")), status_(child<QLabel>(panel, "Label12")) {
+    : host_(host), panel_(panel),
+      drives_(panelControl<corvane::DriveComboBox>(panel, "DriveComboBox2")),
+      folders_(panelControl<corvane::DirectoryListBox>(panel, "DirectoryListBox2")),
+      files_(panelControl<corvane::FileListBox>(panel, "FileListBox2")),
+      uploadButton_(panelControl<QPushButton>(panel, "Button18")),
+      uploaded_(panelControl<QListWidget>(panel, "ListBox6")),
+      status_(panelControl<QLabel>(panel, "Label12")) {
     files_->setMask(QStringLiteral("*.xml;*.tv;*.radio;*."));
     connect(drives_, &corvane::DriveComboBox::changed, this,
             &ChannelListUpload::DriveComboBox2Change);

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "IdFTP.h"
 #include "LocalFolder.h"
+#include "PanelControl.h"
 #include "RemoteListing.h"
 #include "WorkflowHost.h"
 
@@ -15,22 +16,16 @@ using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
 using corvane::ftp::TWorkMode;
 
-namespace {
-template <typename T>
-T* child(QWidget* panel, const char* name) {
-    return panel->findChild<T*>(QLatin1String(name));
-}
-} // namespace
 
 DriverModules::DriverModules(WorkflowHost& host, QWidget* panel, QList<QPushButton*> lockExtra)
     : host_(host), panel_(panel), lockExtra_(std::move(lockExtra)),
-      files_(child<QListWidget>(panel, "ListBox7")),
-      progress_(child<QProgressBar>(panel, "ProgressBar3")),
-      status_(child<QLabel>(panel, "Label18")) {
+      files_(panelControl<QListWidget>(panel, "ListBox7")),
+      progress_(panelControl<QProgressBar>(panel, "ProgressBar3")),
+      status_(panelControl<QLabel>(panel, "Label18")) {
     progress_->setRange(0, 100);
-    connect(child<QPushButton>(panel, "Button23"), &QPushButton::clicked, this,
+    connect(panelControl<QPushButton>(panel, "Button23"), &QPushButton::clicked, this,
             &DriverModules::Button23Click);
-    connect(child<QPushButton>(panel, "Button24"), &QPushButton::clicked, this,
+    connect(panelControl<QPushButton>(panel, "Button24"), &QPushButton::clicked, this,
             &DriverModules::Button24Click);
 }
 

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "IdFTP.h"
 #include "LocalBrowsing.h"
+#include "PanelControl.h"
 #include "RemoteListing.h"
 #include "WorkflowHost.h"
 
@@ -22,30 +23,26 @@ using corvane::ftp::TWorkMode;
 
 namespace {
 
-template <typename T>
-T* child(QWidget* panel, const char* name) {
-    return panel->findChild<T*>(QLatin1String(name));
-}
-
 const QString kChooseDevice = QStringLiteral("Choose PVR Device");
 constexpr int kNoDevice = -1;
 
 } // namespace
 
 MediaFilesManager::MediaFilesManager(WorkflowHost& host, QWidget* panel)
-    : host_(host), panel_(panel), drives_(child<corvane::DriveComboBox>(panel, "DriveComboBox1")),
-      folders_(child<corvane::DirectoryListBox>(panel, "DirectoryListBox1")),
-      files_(child<corvane::FileListBox>(panel, "FileListBox1")),
-      deleteLocalButton_(child<QPushButton>(panel, "Button13")),
-      uploadButton_(child<QPushButton>(panel, "Button10")),
-      downloadButton_(child<QPushButton>(panel, "Button11")),
-      devices_(child<QComboBox>(panel, "ComboBox1")),
-      deviceLine_(child<QListWidget>(panel, "ListBox4")),
-      remoteList_(child<QListWidget>(panel, "ListBox5")),
-      deleteRemoteButton_(child<QPushButton>(panel, "Button14")),
-      percentageLabel_(child<QLabel>(panel, "Label16")),
-      progress_(child<QProgressBar>(panel, "ProgressBar2")),
-      status_(child<QLabel>(panel, "Label8")) {
+    : host_(host), panel_(panel),
+      drives_(panelControl<corvane::DriveComboBox>(panel, "DriveComboBox1")),
+      folders_(panelControl<corvane::DirectoryListBox>(panel, "DirectoryListBox1")),
+      files_(panelControl<corvane::FileListBox>(panel, "FileListBox1")),
+      deleteLocalButton_(panelControl<QPushButton>(panel, "Button13")),
+      uploadButton_(panelControl<QPushButton>(panel, "Button10")),
+      downloadButton_(panelControl<QPushButton>(panel, "Button11")),
+      devices_(panelControl<QComboBox>(panel, "ComboBox1")),
+      deviceLine_(panelControl<QListWidget>(panel, "ListBox4")),
+      remoteList_(panelControl<QListWidget>(panel, "ListBox5")),
+      deleteRemoteButton_(panelControl<QPushButton>(panel, "Button14")),
+      percentageLabel_(panelControl<QLabel>(panel, "Label16")),
+      progress_(panelControl<QProgressBar>(panel, "ProgressBar2")),
+      status_(panelControl<QLabel>(panel, "Label8")) {
     files_->setMultiSelect(true);
     progress_->setRange(0, 100);
     devices_->setCurrentIndex(kNoDevice);

@@ -5,6 +5,7 @@
 #include "IdFTP.h"
 #include "LocalBrowsing.h"
 #include "LocalFolder.h"
+#include "PanelControl.h"
 #include "RemoteListing.h"
 #include "WorkflowHost.h"
 
@@ -22,20 +23,16 @@ namespace {
 const QString kEnigma2 = QStringLiteral("/etc/enigma2/");
 const QString kTuxbox = QStringLiteral("/etc/tuxbox/");
 
-template <typename T>
-T* child(QWidget* panel, const char* name) {
-    return panel->findChild<T*>(QLatin1String(name));
-}
 } // namespace
 
 SettingsBackup::SettingsBackup(WorkflowHost& host, QWidget* panel)
-    : host_(host), panel_(panel), enigma2List_(child<QListWidget>(panel, "ListBox2")),
-      tuxboxList_(child<QListWidget>(panel, "ListBox3")),
-      otherFiles_(child<corvane::FileListBox>(panel, "FileListBox3")),
-      backupButton_(child<QPushButton>(panel, "Button8")),
-      restoreButton_(child<QPushButton>(panel, "Button9")),
-      progress_(child<QProgressBar>(panel, "ProgressBar1")),
-      status_(child<QLabel>(panel, "Label7")) {
+    : host_(host), panel_(panel), enigma2List_(panelControl<QListWidget>(panel, "ListBox2")),
+      tuxboxList_(panelControl<QListWidget>(panel, "ListBox3")),
+      otherFiles_(panelControl<corvane::FileListBox>(panel, "FileListBox3")),
+      backupButton_(panelControl<QPushButton>(panel, "Button8")),
+      restoreButton_(panelControl<QPushButton>(panel, "Button9")),
+      progress_(panelControl<QProgressBar>(panel, "ProgressBar1")),
+      status_(panelControl<QLabel>(panel, "Label7")) {
     progress_->setRange(0, 100);
     connect(backupButton_, &QPushButton::clicked, this, &SettingsBackup::Button8Click);
     connect(restoreButton_, &QPushButton::clicked, this, &SettingsBackup::Button9Click);
