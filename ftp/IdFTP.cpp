@@ -336,6 +336,14 @@ void TIdFTP::ReadCompletionAfterFailure() {
     }
 }
 
+// An aborted transfer ends its data connection under the read, which the socket may report as
+// a reset: the user asked for the abort, so that is what is reported.
+void TIdFTP::RethrowUnlessAborted() {
+    if (m_abortFlag)
+        throw EIdException(statusAborted);
+    throw;
+}
+
 void TIdFTP::InternalGet(const QString& command, QIODevice* target, bool resume) {
     CheckCommandText(command);
     RequireIOHandler();
@@ -366,7 +374,7 @@ void TIdFTP::InternalGet(const QString& command, QIODevice* target, bool resume)
             CloseDataChannel();
             if (sent)
                 ReadCompletionAfterFailure();
-            throw;
+            RethrowUnlessAborted();
         }
     } else {
         TIdSimpleServer* channel = OpenActiveDataChannel();
@@ -381,7 +389,7 @@ void TIdFTP::InternalGet(const QString& command, QIODevice* target, bool resume)
             CloseDataChannel();
             if (accepted)
                 ReadCompletionAfterFailure();
-            throw;
+            RethrowUnlessAborted();
         }
     }
     CloseDataChannel();

@@ -132,6 +132,7 @@ private:
     void CloseDataChannel();
     void FinishDataOperation(bool aborted);
     void ReadCompletionAfterFailure();
+    [[noreturn]] void RethrowUnlessAborted();
     void DoConnect();
 
     TIdFTPTransferType m_transferType = ftASCII;
