@@ -45,6 +45,7 @@ void TForm1::setSessionTimeouts(int connectTimeout, int readTimeout) {
     for (TIdFTP* ftp : {&FTP, &FTP2, &FTP3, &FTP4, &FTP5}) {
         ftp->ConnectTimeout = connectTimeout;
         ftp->ReadTimeout = readTimeout;
+        ftp->TransferTimeout = readTimeout; // the data connections wait no longer
     }
 }
 
@@ -116,10 +117,17 @@ void TForm1::Button12Click() {
     ui->ListBox1->clear();
     addInformation(loginReply);
 
-    for (TIdFTP* ftp : {&FTP2, &FTP3, &FTP4}) {
-        setUpSession(*ftp);
-        ftp->Connect();
-        ftp->ChangeDir(QStringLiteral("/"));
+    try {
+        for (TIdFTP* ftp : {&FTP2, &FTP3, &FTP4}) {
+            setUpSession(*ftp);
+            ftp->Connect();
+            ftp->ChangeDir(QStringLiteral("/"));
+        }
+    } catch (...) {
+        // The error box shows why; the sessions opened so far are closed so that the next
+        // "Connect" starts afresh instead of finding some of them still connected.
+        disconnectSessions();
+        throw;
     }
     setNavigationEnabled(true);
     ui->Button12->setEnabled(false);
@@ -173,7 +181,7 @@ void TForm1::disconnectSessions() {
         try {
             ftp->Disconnect();
         } catch (const std::exception&) {
-            // The window is closing: a receiver that already went away changes nothing.
+            // A receiver that already went away changes nothing here.
         }
     }
 }

@@ -49,8 +49,16 @@ void setTextColour(QWidget* widget, const QColor& colour) {
 std::optional<QChar> typedCharacter(const QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste))
         return QChar(22);
-    if (event->key() == Qt::Key_Backspace)
+    switch (event->key()) {
+    case Qt::Key_Backspace:
         return QChar(8);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return std::nullopt; // moves the focus or edits: types nothing
+    default:
+        break;
+    }
     if (event->text().size() == 1)
         return event->text().front();
     return std::nullopt;
@@ -319,7 +327,9 @@ bool TForm1::filterTypedKey(QLineEdit* edit, QKeyEvent* event) {
         edit->insert(pasted);
         return true;
     }
-    return room <= 0 || key.unicode() < 32;
+    if (key.unicode() < 32)
+        return false; // Ctrl+C, Ctrl+A and the like type nothing
+    return room <= 0;
 }
 
 QString TForm1::settingsPath() const {

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
 
     const QString workFolder =
         corvane::resolveWorkFolder(QApplication::arguments(), QApplication::applicationDirPath());
+    if (corvane::workFolderArgument(QApplication::arguments()).isEmpty())
+        corvane::copyDefaultSettingsIfMissing(workFolder, QApplication::applicationDirPath());
     TForm1 form1(workFolder, dialogs, desktop);
     dialogs.setOwner(&form1);
     TForm2 form2; // created hidden; "ABOUT" opens a window of its own each time

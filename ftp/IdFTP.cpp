@@ -60,9 +60,16 @@ bool TIdFTP::UsingUTF8() const {
 void TIdFTP::SetTransferType(TIdFTPTransferType type) {
     if (type == m_transferType)
         return;
+    const TIdFTPTransferType previous = m_transferType;
     m_transferType = type;
-    if (!m_dataChannel && Connected())
-        SendTransferType();
+    try {
+        if (!m_dataChannel && Connected())
+            SendTransferType();
+    } catch (...) {
+        // The server kept the old type; believing otherwise would move files in the wrong one.
+        m_transferType = previous;
+        throw;
+    }
 }
 
 void TIdFTP::SendTransferType() {
@@ -174,12 +181,16 @@ void TIdFTP::SendFeatures() {
 
 void TIdFTP::DisconnectNotifyPeer() {
     IOHandler()->WriteLn(QStringLiteral("QUIT"));
+    // The reply to QUIT is not examined, and a peer that closes instead is just as good; a
+    // peer that dawdles over it must not hold up the window as it closes.
+    const int readTimeout = IOHandler()->ReadTimeout;
+    IOHandler()->ReadTimeout = 1000;
     try {
         if (IOHandler()->Readable(10))
             ReadReply({}, TIdTextEncoding::Ascii7);
     } catch (const EIdException&) {
-        // The reply to QUIT is not examined; a peer that closes instead is just as good.
     }
+    IOHandler()->ReadTimeout = readTimeout;
 }
 
 void TIdFTP::ChangeDir(const QString& path) {
@@ -298,7 +309,13 @@ TIdSimpleServer* TIdFTP::OpenActiveDataChannel() {
     const int port = server->Binding().Port();
     QString address = server->Binding().IP();
     address.replace(u'.', u',');
-    SendCommand(QStringLiteral("PORT %1,%2,%3").arg(address).arg(port >> 8).arg(port & 255), {200});
+    try {
+        SendCommand(QStringLiteral("PORT %1,%2,%3").arg(address).arg(port >> 8).arg(port & 255),
+                    {200});
+    } catch (...) {
+        CloseDataChannel(); // a refused PORT leaves no listening socket behind
+        throw;
+    }
     return server;
 }
 
@@ -318,11 +335,11 @@ void TIdFTP::FinishDataOperation(bool aborted) {
     }
     if (aborted) {
         DoStatus(ftpAborted, statusAborted);
-        ReadReply({225, 226, 250, 426, 450, 451, 425, 550, 552});
+        ReadFinalReply({225, 226, 250, 426, 450, 451, 425, 550, 552});
         return;
     }
     DoStatus(ftpReady, statusReady);
-    ReadReply({226, 225, 250});
+    ReadFinalReply({226, 225, 250});
 }
 
 // After a data connection failed while the server was transferring, the server still sends
@@ -404,14 +421,19 @@ void TIdFTP::InternalPut(const QString& command, QIODevice* source, bool fromBeg
     TIdTCPConnection* channel = nullptr;
     if (Passive) {
         auto* client = OpenPassiveDataChannel(command);
-        IOHandler()->WriteLn(command, IOHandler()->DefaultEncoding);
+        try {
+            IOHandler()->WriteLn(command, IOHandler()->DefaultEncoding);
+        } catch (...) {
+            CloseDataChannel();
+            throw;
+        }
         try {
             client->Connect();
         } catch (const EIdException&) {
             // The server answers the command already sent; its refusal (425, 553, ...) says
             // more than our connect error.
             CloseDataChannel();
-            ReadReply({226, 225, 250});
+            ReadFinalReply({226, 225, 250});
             throw;
         }
         try {

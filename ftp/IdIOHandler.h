@@ -82,8 +82,11 @@ protected:
     bool m_closedGracefully = false;
     bool m_readLnTimedOut = false;
 
-private:
+    // The wait a timeout argument stands for: the read timeout for the default, no limit for
+    // a read timeout of 0 or less.
     int EffectiveTimeout(int timeoutMs) const;
+
+private:
 
     TIdBuffer m_inputBuffer;
 };

@@ -181,6 +181,13 @@ bool TIdSocketHandle::Select(int timeoutMs) {
     return ready > 0;
 }
 
+bool TIdSocketHandle::SelectWritable(int timeoutMs) {
+    const int ready = pollFor(m_handle, POLLOUT, timeoutMs);
+    if (ready < 0)
+        RaiseLastError();
+    return ready > 0;
+}
+
 std::int64_t TIdSocketHandle::Receive(char* data, std::int64_t size) {
     for (;;) {
         const ssize_t n = ::recv(m_handle, data, static_cast<size_t>(size), 0);

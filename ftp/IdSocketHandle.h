@@ -37,6 +37,8 @@ public:
 
     // Waits until data, an error or the peer's close can be read; negative waits without limit.
     bool Select(int timeoutMs);
+    // Waits until a send can take bytes; false when the time is up (-1: no limit).
+    bool SelectWritable(int timeoutMs);
     // Results as the system gives them: a count, 0 at end of stream, -1 with LastErrorCode().
     std::int64_t Receive(char* data, std::int64_t size);
     std::int64_t Send(const char* data, std::int64_t size);

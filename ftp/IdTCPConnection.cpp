@@ -42,7 +42,11 @@ bool TIdTCPConnection::Connected() {
 
 void TIdTCPConnection::Disconnect(bool notifyPeer) {
     const auto closeHandler = [this] {
-        if (m_ioHandler && m_ioHandler->Opened()) {
+        if (!m_ioHandler)
+            return;
+        // What a failed read left buffered must not keep the session "connected" for ever.
+        m_ioHandler->InputBuffer().Clear();
+        if (m_ioHandler->Opened()) {
             m_ioHandler->Close();
             if (OnDisconnected)
                 OnDisconnected(this);
@@ -78,14 +82,29 @@ int TIdTCPConnection::SendCommand(const QString& text, const QList<int>& allowed
 
 int TIdTCPConnection::ReadReply(const QList<int>& allowed, TIdTextEncoding encoding) {
     RequireIOHandler();
+    // Real replies (FEAT, HELP) run to a few dozen lines; a server that keeps a reply going
+    // beyond these bounds is broken, and waiting for its end would freeze the caller.
+    constexpr int kMaxReplyLines = 10000;
+    constexpr int kMaxEmptyLinesInARow = 1000;
     QStringList lines;
     for (;;) {
-        lines.append(m_ioHandler->ReadLineSkipEmpty(IdMaxInt32, encoding));
+        if (lines.size() >= kMaxReplyLines)
+            throw EIdException(QStringLiteral("The server's reply does not end."));
+        lines.append(m_ioHandler->ReadLineSkipEmpty(kMaxEmptyLinesInARow, encoding));
         if (m_lastReply->IsEndMarker(lines.last()))
             break;
     }
     m_lastReply->SetFormattedReply(lines);
     const int code = m_lastReply->NumericCode();
+    CheckReply(code, allowed);
+    return code;
+}
+
+int TIdTCPConnection::ReadFinalReply(const QList<int>& allowed, TIdTextEncoding encoding) {
+    int code = 0;
+    do
+        code = ReadReply({}, encoding);
+    while (code >= 100 && code < 200);
     CheckReply(code, allowed);
     return code;
 }
@@ -100,7 +119,7 @@ void TIdTCPConnection::CheckReply(int code, const QList<int>& allowed) {
 }
 
 void TIdTCPClientCustom::Connect() {
-    if (Connected())
+    if (IOHandler() && IOHandler()->Opened() && Connected())
         throw EIdAlreadyConnected();
     if (Host.isEmpty())
         throw EIdHostRequired();

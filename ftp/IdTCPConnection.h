@@ -34,6 +34,9 @@ public:
                     TIdTextEncoding encoding = TIdTextEncoding::Ascii7);
     int ReadReply(const QList<int>& allowed = {},
                   TIdTextEncoding encoding = TIdTextEncoding::Ascii7);
+    // Reads replies until one that is not preliminary (1xx), then checks it.
+    int ReadFinalReply(const QList<int>& allowed = {},
+                       TIdTextEncoding encoding = TIdTextEncoding::Ascii7);
     void CheckReply(int code, const QList<int>& allowed);
 
     TIdReply& LastReply() { return *m_lastReply; }

@@ -1,6 +1,7 @@
 #include "WorkFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -31,6 +32,16 @@ QString resolveWorkFolder(const QStringList& arguments, const QString& executabl
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(perUser);
     return withTrailingSeparator(perUser);
+}
+
+void copyDefaultSettingsIfMissing(const QString& workFolder, const QString& executableFolder) {
+    const QString name = QStringLiteral("Corvane.ini");
+    const QString target = withTrailingSeparator(workFolder) + name;
+    const QString installed = withTrailingSeparator(executableFolder) + name;
+    if (QFileInfo::exists(target) || !QFileInfo::exists(installed) || target == installed)
+        return;
+    if (QFile::copy(installed, target))
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace corvane

@@ -13,6 +13,11 @@ QString resolveWorkFolder(const QStringList& arguments, const QString& executabl
 // The value of "--work-folder DIR" or "--work-folder=DIR", or an empty string.
 QString workFolderArgument(const QStringList& arguments);
 
+// A work folder of its own (the per-user one of an installed program) starts from the
+// Corvane.ini installed beside the program, readable by its owner only. Nothing happens when
+// the work folder has one already or the program has none beside it.
+void copyDefaultSettingsIfMissing(const QString& workFolder, const QString& executableFolder);
+
 // path + separator, unless it already ends in one.
 QString withTrailingSeparator(const QString& path);
 

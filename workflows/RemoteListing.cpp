@@ -2,11 +2,23 @@
 
 #include "IdFTP.h"
 
+namespace {
+
+// A name from the receiver becomes part of a local path: one that could leave the local folder
+// ("../x", "a/b" from a sub-folder section) is never taken.
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+} // namespace
+
 QStringList nonDirectoryNames(corvane::ftp::TIdFTP& session) {
     QStringList names;
     const auto& listing = session.Listing();
     for (int i = 0; i < listing.Count(); ++i)
-        if (listing[i].Kind != corvane::TIdFTPListItemKind::Directory)
+        if (listing[i].Kind != corvane::TIdFTPListItemKind::Directory &&
+            isPlainFileName(listing[i].Name))
             names << listing[i].Name;
     return names;
 }

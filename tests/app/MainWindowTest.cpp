@@ -201,6 +201,14 @@ TEST_F(MainWindow, TypingFiltersAndLimits) {
     edit("Edit6")->setText("23");
     QTest::keyClick(edit("Edit6"), Qt::Key_Backspace);
     EXPECT_EQ(edit("Edit6")->text(), "2");
+    edit("Edit5")->setText("2121");
+    edit("Edit5")->setCursorPosition(0);
+    QTest::keyClick(edit("Edit5"), Qt::Key_Delete); // editing keys are not typing
+    EXPECT_EQ(edit("Edit5")->text(), "121");
+    edit("Edit2")->setText("root");
+    edit("Edit2")->selectAll();
+    QTest::keyClick(edit("Edit2"), Qt::Key_C, Qt::ControlModifier); // a full field still copies
+    EXPECT_EQ(QApplication::clipboard()->text(), "root");
 }
 
 TEST_F(MainWindow, SettingsFileFillsFieldsAndIsWrittenBackAtExit) {

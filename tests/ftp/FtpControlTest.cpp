@@ -180,6 +180,41 @@ TEST(FtpControl, WrongPasswordThenSecondConnectWorks) {
     EXPECT_EQ(server.failures(), QStringList());
 }
 
+// A reply that broke off (a line too long, the peer gone mid-line) must not leave the
+// component believing it is still connected: the next Connect works.
+TEST(FtpControl, BrokenReplyThenSecondConnectWorks) {
+    S server;
+    server.run(std::vector<S::Step>{S::reply("220 hi"), S::expect("USER user"),
+                                    S::send(QByteArray(20000, 'x')), S::pause(200),
+                                    S::closeControl(), S::acceptAgain()} +
+               S::login() + std::vector<S::Step>{S::expect("NOOP"), S::reply("200 ok")});
+    TIdFTP client;
+    pointAt(client, server);
+    EXPECT_EQ(outcomeOf([&] { client.Connect(); }), "Exception Max line length exceeded.");
+    client.Disconnect(false);
+    EXPECT_FALSE(client.Connected());
+    client.Connect();
+    client.Noop();
+    client.Disconnect();
+    server.join();
+    EXPECT_EQ(server.failures(), QStringList());
+}
+
+// A reply that never ends is refused instead of being waited for without end.
+TEST(FtpControl, EndlessReplyIsRefused) {
+    S server;
+    QByteArray endless;
+    for (int i = 0; i < 10050; ++i)
+        endless += "220-more\r\n";
+    server.run(std::vector<S::Step>{S::send(endless), S::pause(500), S::closeControl()});
+    TIdFTP client;
+    pointAt(client, server);
+    client.ReadTimeout = 5000;
+    EXPECT_EQ(outcomeOf([&] { client.Connect(); }), "Exception The server's reply does not end.");
+    client.Disconnect(false);
+    server.join();
+}
+
 struct FeatureCase {
     const char* name;
     std::vector<S::Step> script;

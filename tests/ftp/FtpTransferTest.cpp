@@ -273,6 +273,19 @@ TEST_F(FtpTransfer, RefusedStoreWithoutDataConnection) {
     EXPECT_EQ(finish(), (QStringList{"PASV", "STOR up", "NOOP", "QUIT"}));
 }
 
+// A server that says 150 before finding it cannot connect: its real answer is the 425 that
+// follows, and the next command must get its own reply.
+TEST_F(FtpTransfer, RefusedStoreAfterAPreliminaryReply) {
+    play({S::expect("PASV"), S::passiveToClosedPort(), S::expect("STOR up"),
+          S::reply("150 Opening data connection."), S::reply("425 Can't open data connection.")});
+    QBuffer source;
+    source.setData("data");
+    source.open(QIODevice::ReadOnly);
+    EXPECT_EQ(outcomeOf([&] { client.Put(&source, QStringLiteral("up")); }),
+              "EIdReplyRFCError 425");
+    EXPECT_EQ(finish(), (QStringList{"PASV", "STOR up", "NOOP", "QUIT"}));
+}
+
 TEST_F(FtpTransfer, RefusedStoreAfterTheDataConnection) {
     play({S::expect("PASV"), S::passive(), S::expect("STOR up"), S::acceptData(),
           S::reply("553 Not allowed."), S::closeData()});

@@ -1,5 +1,6 @@
-#include "FileMask.h"
 #include "LocalFolder.h"
+
+#include "FileMask.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "WorkFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,4 +20,28 @@ TEST(WorkFolder, ArgumentWinsOverExecutableFolder) {
 TEST(WorkFolder, TrailingSeparatorIsAddedOnce) {
     EXPECT_EQ(withTrailingSeparator("/a/b"), "/a/b/");
     EXPECT_EQ(withTrailingSeparator("/a/b/"), "/a/b/");
+}
+
+TEST(WorkFolder, PerUserFolderStartsFromTheInstalledSettings) {
+    QTemporaryDir installed, perUser;
+    {
+        QFile f(installed.filePath("Corvane.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("username=root\r\n");
+    }
+    copyDefaultSettingsIfMissing(perUser.path(), installed.path());
+    QFile copy(perUser.filePath("Corvane.ini"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "username=root\r\n");
+    EXPECT_EQ(copy.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // One the user already has is kept.
+    copy.close();
+    QFile::remove(installed.filePath("Corvane.ini"));
+    QFile f(installed.filePath("Corvane.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("other");
+    f.close();
+    copyDefaultSettingsIfMissing(perUser.path(), installed.path());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "username=root\r\n");
 }

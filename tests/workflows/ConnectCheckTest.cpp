@@ -59,12 +59,30 @@ TEST_F(ReceiverWithoutModules, GetsAnEmptyModuleFolderSilently) {
     EXPECT_EQ(information().size(), 1);
 }
 
-TEST_F(ConnectCheck, KeepAliveTickSendsNoopOnTheIdleSessions) {
+TEST_F(ConnectCheck, KeepAliveTickSendsNoopOnTheIdleSessionsOnly) {
     startConnected();
-    form->TimerTimer();
+    const FtpSession sessions[] = {FtpSession::FTP, FtpSession::FTP2, FtpSession::FTP3,
+                                   FtpSession::FTP4};
+    struct Case {
+        KeepAliveMode mode;
+        int busy; // index into sessions, -1 for none
+    } cases[] = {{KeepAliveMode::AllIdle, -1}, {KeepAliveMode::FtpBusy, 0},
+                 {KeepAliveMode::Ftp2Busy, 1}, {KeepAliveMode::Ftp3Busy, 2},
+                 {KeepAliveMode::Ftp4Busy, 3}, {KeepAliveMode::Off, 4}};
+    for (const auto& c : cases) {
+        for (FtpSession s : sessions)
+            form->session(s).ChangeDir("/"); // 250 until a NOOP answers 200
+        form->setKeepAliveMode(c.mode);
+        form->TimerTimer();
+        for (int i = 0; i < 4; ++i) {
+            const bool skipped = i == c.busy || c.mode == KeepAliveMode::Off;
+            EXPECT_EQ(form->session(sessions[i]).LastReply().NumericCode(), skipped ? 250 : 200)
+                << "mode " << static_cast<int>(c.mode) << " session " << i;
+        }
+    }
+    EXPECT_EQ(form->session(FtpSession::FTP5).Connected(), false); // never kept alive
     EXPECT_TRUE(errors.isEmpty());
-    for (FtpSession s : {FtpSession::FTP, FtpSession::FTP2, FtpSession::FTP3, FtpSession::FTP4})
-        EXPECT_EQ(form->session(s).LastReply().NumericCode(), 200);
+    form->setKeepAliveMode(KeepAliveMode::AllIdle);
 
     // A dropped receiver: each tick's error reaches the error box, and the next tick tries again.
     sim->stopFtp();

@@ -144,10 +144,13 @@ TEST_F(MediaFilesManager, ReceiverGoneMidDownloadKeepsTheOldLocalFile) {
     startConnected();
     openWithLocalFolder();
     chooseDevice(1);
-    const QString name = items("ListBox5").filter(".ts").first();
+    // A recording large enough to be in flight when the receiver goes away.
+    const QString name = QStringLiteral("long recording.ts");
+    write(remote("/media/hdd/movie/" + name), QByteArray(64 << 20, 'r'));
+    chooseDevice(1);
     write(local("films/" + name), "the copy the user already had");
     selectRemote({name});
-    stopReceiverAtTransfer(FtpSession::FTP3, 1);
+    stopReceiverAtTransfer(FtpSession::FTP3, 2); // the listing, then the RETR
     click("Button11");
     EXPECT_FALSE(errors.isEmpty());
     EXPECT_EQ(read(local("films/" + name)), "the copy the user already had");

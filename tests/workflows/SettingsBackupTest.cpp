@@ -104,9 +104,14 @@ TEST_F(SettingsBackup, RestoreRefusesAnEmptyTuxboxFolderBeforeSendingAnything) {
 
 TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLocalFile) {
     startConnected();
-    write(local("enigma2/settings"), "the user's earlier backup");
+    // An earlier backup of every file; the receiver goes away as the first file comes.
+    std::map<QString, QByteArray> earlier;
+    for (const QString& name : QDir(remote("/etc/enigma2")).entryList(QDir::Files)) {
+        earlier[name] = "earlier backup of " + name.toUtf8();
+        write(local("enigma2/" + name), earlier[name]);
+    }
     click("Button3");
-    stopReceiverAtTransfer(FtpSession::FTP, 3);
+    stopReceiverAtTransfer(FtpSession::FTP, 2); // the listing, then the first RETR
     dialogs.queueAnswer(true);
     click("Button8");
     ASSERT_EQ(errors.size(), 1);
@@ -115,13 +120,15 @@ TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLoca
     EXPECT_FALSE(widget("Button8")->isEnabled());
     EXPECT_FALSE(widget("Button9")->isEnabled());
     EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::FtpBusy);
-    const QByteArray earlier = read(local("enigma2/settings"));
-    EXPECT_TRUE(earlier == "the user's earlier backup" ||
-                earlier == read(remote("/etc/enigma2/settings")));
-    for (const QString& name : QDir(local("enigma2")).entryList(QDir::Files))
-        EXPECT_EQ(read(local("enigma2/" + name)),
-                  name == "settings" ? earlier : read(remote("/etc/enigma2/" + name)))
-            << "no partial file: " << name.toStdString();
+    // Each local file is the earlier copy or, where its download had completed before the
+    // receiver went away, the receiver's whole file: nothing lost, nothing half written.
+    const auto now = filesBelow(local("enigma2"));
+    EXPECT_EQ(now.size(), earlier.size());
+    for (const auto& [name, bytes] : now) {
+        ASSERT_TRUE(earlier.count(name)) << "left behind: " << name.toStdString();
+        EXPECT_TRUE(bytes == earlier[name] || bytes == read(remote("/etc/enigma2/" + name)))
+            << name.toStdString();
+    }
 }
 
 } // namespace

@@ -52,15 +52,19 @@ void ChannelListUpload::DirectoryListBox2Change() {
 }
 
 void ChannelListUpload::FileListBox2Change() {
+    if (uploading_)
+        return;
     uploadButton_->setEnabled(
         files_->names().contains(QStringLiteral("lamedb"), Qt::CaseSensitive));
 }
-
 void ChannelListUpload::setNavigationAndUpload(bool enabled) {
     host_.setNavigationEnabled(enabled);
-    uploadButton_->setEnabled(enabled);
+    uploading_ = !enabled;
+    if (enabled)
+        FileListBox2Change(); // the gate follows whatever folder shows now
+    else
+        uploadButton_->setEnabled(false);
 }
-
 void ChannelListUpload::Button18Click() {
     if (!host_.dialogs().warningQuestion(QStringLiteral(
             "This will overwrite your current Channel List! Do you want to continue?")))

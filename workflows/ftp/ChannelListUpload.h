@@ -38,4 +38,5 @@ private:
     QPushButton* uploadButton_;
     QListWidget* uploaded_;
     QLabel* status_;
+    bool uploading_ = false; // the gate stays shut while an upload runs
 };

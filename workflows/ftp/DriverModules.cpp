@@ -16,7 +16,6 @@ using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
 using corvane::ftp::TWorkMode;
 
-
 DriverModules::DriverModules(WorkflowHost& host, QWidget* panel, QList<QPushButton*> lockExtra)
     : host_(host), panel_(panel), lockExtra_(std::move(lockExtra)),
       files_(panelControl<QListWidget>(panel, "ListBox7")),
@@ -42,6 +41,11 @@ void DriverModules::setLocked(bool locked) {
     host_.setNavigationEnabled(!locked);
     for (QPushButton* button : lockExtra_)
         button->setEnabled(!locked);
+    // The panel's own buttons too: the progress events let clicks through mid-run, and a
+    // second run would close the session under the first.
+    for (const char* name : {"Button23", "Button24", "Button25"})
+        if (auto* button = panelControl<QPushButton>(panel_, name))
+            button->setEnabled(!locked);
 }
 
 bool DriverModules::openSession() {
@@ -126,9 +130,8 @@ void DriverModules::Button24Click() {
     }
     const QString moduleFolder = host_.connection().moduleFolder;
     TIdFTP& ftp5 = host_.session(FtpSession::FTP5);
-    for (int i = 0; i < files_->count(); ++i)
-        ftp5.Put(backupFolder() + files_->item(i)->text(), moduleFolder + files_->item(i)->text(),
-                 false);
+    for (const QString& name : corvane::plainFileNames(backupFolder()))
+        ftp5.Put(backupFolder() + name, moduleFolder + name, false);
     finish(
         QStringLiteral(
             "Successfully restored backed up driver now reboot receiver by powering off and on."),

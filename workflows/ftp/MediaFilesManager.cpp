@@ -24,6 +24,18 @@ using corvane::ftp::TWorkMode;
 namespace {
 
 const QString kChooseDevice = QStringLiteral("Choose PVR Device");
+
+// Marks a run for its duration, however it ends.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+};
 constexpr int kNoDevice = -1;
 
 } // namespace
@@ -123,6 +135,8 @@ void MediaFilesManager::DirectoryListBox1Change() {
 }
 
 void MediaFilesManager::ComboBox1Change() {
+    if (busy_)
+        return;
     const Device* device = chosenDevice();
     if (!device) {
         deviceLine_->clear();
@@ -130,6 +144,7 @@ void MediaFilesManager::ComboBox1Change() {
         host_.setKeepAliveMode(KeepAliveMode::AllIdle);
         return;
     }
+    const BusyScope running(busy_);
     host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     bool entered = false;
@@ -161,6 +176,8 @@ bool MediaFilesManager::enterDeviceFolder(const Device& device) {
 }
 
 void MediaFilesManager::Button10Click() {
+    if (busy_)
+        return;
     if (deviceLine_->count() == 0) {
         host_.dialogs().information(QStringLiteral("Select PVR Device from the drop down box"));
         return;
@@ -172,6 +189,7 @@ void MediaFilesManager::Button10Click() {
     const Device* device = chosenDevice();
     if (!device || !enterDeviceFolder(*device))
         return;
+    const BusyScope running(busy_);
     lockPanel(true, false);
     host_.processPendingMessages();
 
@@ -192,6 +210,7 @@ void MediaFilesManager::Button10Click() {
         host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
         ftp2.ChangeDir(remoteFolder);
         refreshRemoteList(ftp2, KeepAliveMode::Ftp3Busy);
+        host_.setKeepAliveMode(KeepAliveMode::Ftp3Busy); // also after an empty listing
     }
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
     status_->clear();
@@ -200,6 +219,8 @@ void MediaFilesManager::Button10Click() {
 }
 
 void MediaFilesManager::Button11Click() {
+    if (busy_)
+        return;
     if (deviceLine_->count() == 0) {
         host_.dialogs().information(QStringLiteral("Select PVR Device from the drop down box"));
         return;
@@ -216,6 +237,7 @@ void MediaFilesManager::Button11Click() {
     }
     if (!enterDeviceFolder(*device))
         return;
+    const BusyScope running(busy_);
     lockPanel(true, true);
     host_.processPendingMessages();
 
@@ -264,6 +286,8 @@ void MediaFilesManager::Button13Click() {
 }
 
 void MediaFilesManager::Button14Click() {
+    if (busy_)
+        return;
     const Device* device = chosenDevice();
     if (!device) {
         host_.setKeepAliveMode(KeepAliveMode::AllIdle);
@@ -278,6 +302,7 @@ void MediaFilesManager::Button14Click() {
             QStringLiteral("Are you sure you want to delete all the selected files?")))
         return;
     const QString remoteFolder = device->folder + u'/';
+    const BusyScope running(busy_);
     host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     ftp2.ChangeDir(remoteFolder);

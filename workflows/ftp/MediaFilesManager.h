@@ -71,6 +71,9 @@ private:
     QLabel* percentageLabel_;
     QProgressBar* progress_;
     QLabel* status_;
+    // A run in progress: the panel's handlers wait for it (events are pumped during it, and a
+    // nested run would mix two folders' listings).
+    bool busy_ = false;
     std::int64_t expectedSize_ = 0;
     int percentage_ = 0;
 };
