@@ -205,7 +205,7 @@ QString TIdFTP::CurrentDir() {
         return QString();
     const QString rest = line.mid(open + 1);
     const qsizetype close = rest.indexOf(u'"');
-    return close < 0 ? rest : rest.left(close);
+    return close < 0 ? QString() : rest.left(close);
 }
 
 void TIdFTP::MakeDir(const QString& path) {
@@ -279,6 +279,9 @@ TIdTCPClient* TIdFTP::OpenPassiveDataChannel(const QString& command) {
     QString host;
     int port = 0;
     IdParsePASV(LastReply().Text().isEmpty() ? QString() : LastReply().Text().first(), host, port);
+    if (port == 0) // nothing can be reached there, and the user would see an empty error
+        throw EIdException(QStringLiteral("The server's passive reply names no port: ") +
+                           LastReply().Text().value(0));
     if (PassiveUseControlHost)
         host = Host;
     auto channel = std::make_unique<TIdTCPClient>();

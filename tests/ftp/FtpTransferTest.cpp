@@ -118,13 +118,34 @@ TEST(FtpPasvAddress, Parses) {
     }
 }
 
-TEST_F(FtpTransfer, MalformedPassiveReplySendsNoTransferCommand) {
-    play({S::expect("PASV"), S::reply("227 Entering Passive Mode (127,0,0,1,x,y)")});
-    QBuffer target;
-    target.open(QIODevice::WriteOnly);
-    EXPECT_EQ(outcomeOf([&] { client.Get(QStringLiteral("f"), &target); }),
-              "EConvertError ''x'' is not a valid integer value");
-    EXPECT_EQ(finish(), (QStringList{"PASV", "NOOP", "QUIT"}));
+TEST(FtpPassiveReply, MalformedRepliesSendNoTransferCommand) {
+    struct Case {
+        QByteArray reply;
+        std::string outcome;
+    } cases[] = {
+        {"227 Entering Passive Mode (127,0,0,1,x,y)",
+         "EConvertError ''x'' is not a valid integer value"},
+        {"227 Entering Passive Mode (127,0,0,1,0,0)",
+         "Exception The server's passive reply names no port: Entering Passive Mode "
+         "(127,0,0,1,0,0)"},
+    };
+    for (const auto& c : cases) {
+        S server;
+        server.run(S::login() + std::vector<S::Step>{S::expect("PASV"), S::reply(c.reply),
+                                                     S::expect("NOOP"), S::reply("200 ok")});
+        TIdFTP client;
+        pointAt(client, server);
+        client.Passive = true;
+        client.Connect();
+        QBuffer target;
+        target.open(QIODevice::WriteOnly);
+        EXPECT_EQ(outcomeOf([&] { client.Get(QStringLiteral("f"), &target); }), c.outcome);
+        client.Noop();
+        client.Disconnect();
+        server.join();
+        EXPECT_EQ(server.failures(), QStringList());
+        EXPECT_EQ(server.transcript().mid(6), (QStringList{"PASV", "NOOP", "QUIT"}));
+    }
 }
 
 TEST_F(FtpTransfer, ListAnswered450HasNoDataAndNoError) {
