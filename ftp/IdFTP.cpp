@@ -414,6 +414,8 @@ void TIdFTP::InternalGet(const QString& command, QIODevice* target, bool resume)
     }
     CloseDataChannel();
     FinishDataOperation(m_abortFlag);
+    if (m_abortFlag) // what arrived is only part of the file or listing
+        throw EIdException(statusAborted);
 }
 
 void TIdFTP::InternalPut(const QString& command, QIODevice* source, bool fromBeginning) {
@@ -489,8 +491,6 @@ void TIdFTP::Get(const QString& remotePath, const QString& localPath, bool canOv
             throw EFCreateError(
                 QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString()));
         Get(remotePath, &file, true);
-        if (m_abortFlag)
-            throw EIdException(statusAborted);
         return;
     }
     if (!canOverwrite && QFileInfo::exists(localPath))
@@ -502,8 +502,6 @@ void TIdFTP::Get(const QString& remotePath, const QString& localPath, bool canOv
         throw EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString()));
     Get(remotePath, &file, false);
-    if (m_abortFlag)
-        throw EIdException(statusAborted);
     // A 450 reply brings no file; an empty copy must not replace the old one.
     if (LastReply().NumericCode() == 450) {
         QString message;
