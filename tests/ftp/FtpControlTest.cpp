@@ -13,11 +13,6 @@ using S = corvane::test::ScriptedFtpServer;
 
 namespace {
 
-std::vector<S::Step> operator+(std::vector<S::Step> a, const std::vector<S::Step>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // The login after a greeting the case has sent itself.
 std::vector<S::Step> afterGreeting() {
     auto steps = S::login();

@@ -17,17 +17,6 @@ using namespace corvane::test;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 class FtpSim : public ::testing::TestWithParam<const char*> {
 protected:
     static void TearDownTestSuite() { sims().clear(); }

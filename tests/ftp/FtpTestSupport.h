@@ -6,9 +6,12 @@
 #include "IdFTP.h"
 #include "ScriptedFtpServer.h"
 
+#include <QFile>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -16,6 +19,24 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace corvane::test {
+
+// Joins two parts of a server script.
+inline std::vector<ScriptedFtpServer::Step>
+operator+(std::vector<ScriptedFtpServer::Step> a, const std::vector<ScriptedFtpServer::Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
 
 inline void pointAt(ftp::TIdFTP& client, const ScriptedFtpServer& server) {
     client.Host = QStringLiteral("127.0.0.1");

@@ -12,25 +12,11 @@
 using namespace corvane::ftp;
 using corvane::test::outcomeOf;
 using corvane::test::pointAt;
+using corvane::test::readFile;
+using corvane::test::writeFile;
 using S = corvane::test::ScriptedFtpServer;
 
 namespace {
-
-std::vector<S::Step> operator+(std::vector<S::Step> a, const std::vector<S::Step>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class FtpTransfer : public ::testing::Test {
 protected:
