@@ -69,6 +69,8 @@ TCustomEmulVT::TCustomEmulVT(QWidget* parent)
     };
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setFocusPolicy(Qt::NoFocus);
+    // Opaque, so that each change of its range does not repaint the terminal beneath it.
+    scrollBar_->setAutoFillBackground(true);
     connect(scrollBar_, &QScrollBar::valueChanged, this,
             [this](int position) { ScrollBarMoved(position); });
     setFocusPolicy(Qt::ClickFocus);
