@@ -130,6 +130,8 @@ public:
     int LinePos(int Index) const { return linePos_[std::size_t(Index)]; }
     TSelectRect SelectRect() const { return selectRect_; }
     void SetSelectRect(const TSelectRect& Value);
+    // The rubber band shown while the mouse drags; Top -1 when none.
+    TSelectRect FocusRect() const { return focusRect_; }
     bool CaretShown() const { return caretCreated_ && caretShown_; }
     QScrollBar* ScrollBar() const { return scrollBar_; }
     // The palette colour (0-15) as painted.
@@ -168,7 +170,6 @@ protected:
     void RepaintNow();
     // Rubber-band feedback the telnet control draws while the mouse drags; Top -1 for none.
     void SetFocusRect(const TSelectRect& Area);
-    TSelectRect FocusRect() const { return focusRect_; }
 
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
