@@ -200,6 +200,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    static TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
     int BackColorNumber() const { return BackColor(); }
     void SetBackColorNumber(int Value) { SetBackColor(TBackColors(Value & 7)); }
     void KeyDown(QKeyEvent* e);
