@@ -51,6 +51,10 @@ protected:
 std::unique_ptr<ReceiverSim> TnEmulVTSim::sim;
 
 TEST_F(TnEmulVTSim, SessionTextsLoginCommandAndDisconnect) {
+    int echoNegotiations = 0;
+    vt.OnLocalEcho = [&](TTnEmulVT&) {
+        ++echoNegotiations;
+    };
     vt.Screen().AutoWrap = true;
     vt.SetHostName(sim->address());
     vt.SetPort(QString::number(sim->telnetPort()));
@@ -68,6 +72,7 @@ TEST_F(TnEmulVTSim, SessionTextsLoginCommandAndDisconnect) {
     ASSERT_TRUE(WaitForScreen(QStringLiteral("#")));
     vt.SendText(QStringLiteral("echo answer-$((6*7))\r"));
     ASSERT_TRUE(WaitForScreen(QStringLiteral("answer-42")));
+    EXPECT_GT(echoNegotiations, 0); // the server offered to echo
 
     vt.Disconnect();
     EXPECT_EQ(events, (std::vector<std::string>{"Connected=0", "Closed=0"}));
