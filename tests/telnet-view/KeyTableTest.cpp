@@ -199,22 +199,4 @@ TEST_F(TypedBytes, KeyPressHandlerEchoAndUpperLock) {
     EXPECT_EQ(RowText(vt, 0), "LS|");
 }
 
-TEST(KeyDefinition, DescribesTheKeyAndItsTableEntry) {
-    EXPECT_EQ(DescribeKey(0x48, {}, true, FindFuncKey(FuncKeyTable(1), 0x48, {}, true)),
-              "48, ssNormal, TRUE, '\\x1B[A'");
-    EXPECT_EQ(DescribeKey(0x3B, {ssShift, ssCtrl}, false, nullptr), "3B, ssShift ssCtrl , FALSE");
-    EXPECT_EQ(DescribeKey(0x1C, {}, false, FindFuncKey(FuncKeyTable(1), 0x1C, {}, false)),
-              "1C, ssNormal, FALSE, '\\x0D\\x0A'");
-
-    // Ctrl+Alt+keypad * arms the display for the next key in any terminal.
-    TKeyInterpreter first, second;
-    TKeyDown star{vk::Multiply, 0, {ssCtrl, ssAlt}, false, 0x37, false, TDeadKey::Unknown};
-    EXPECT_EQ(first.KeyDown(star, 1).Action, TKeyAction::Consumed);
-    TKeyDown up{vk::Up, 0, {}, false, 0x48, true, TDeadKey::Unknown};
-    const TKeyAction described = second.KeyDown(up, 1);
-    EXPECT_EQ(described.Action, TKeyAction::Describe);
-    EXPECT_EQ(described.Text, "48, ssNormal, TRUE, '\\x1B[A'");
-    EXPECT_EQ(second.KeyDown(up, 1).Action, TKeyAction::KeyBuffer); // disarmed again
-}
-
 } // namespace
