@@ -199,4 +199,38 @@ TEST_F(TypedBytes, KeyPressHandlerEchoAndUpperLock) {
     EXPECT_EQ(RowText(vt, 0), "LS|");
 }
 
+TEST(KeyBuffer, GoesToOnKeyBufferOrThroughKeyPress) {
+    TEmulVT vt;
+    std::u16string pressed;
+    vt.OnKeyPress = [&](TCustomEmulVT&, char16_t& key) {
+        pressed += key;
+    };
+    Press(vt, {Qt::Key_Up});
+    EXPECT_EQ(pressed, u"\x1b[A");
+
+    QString buffered;
+    vt.OnKeyBuffer = [&](TCustomEmulVT&, QStringView buffer) {
+        buffered += buffer;
+    };
+    pressed.clear();
+    Press(vt, {Qt::Key_F1});
+    EXPECT_EQ(buffered, "\x1bOP");
+    EXPECT_TRUE(pressed.empty());
+
+    // OnKeyDown sees the PC key first and may swallow it.
+    std::vector<int> scanCodes;
+    vt.OnKeyDown = [&](TCustomEmulVT&, int& virtKey, TShiftState&, bool&, std::uint8_t& scanCode,
+                       bool& ext) {
+        scanCodes.push_back(scanCode + (ext ? 0x100 : 0));
+        if (virtKey == vk::Up)
+            virtKey = 0;
+    };
+    buffered.clear();
+    Press(vt, {Qt::Key_Up});
+    Press(vt, {Qt::Key_Enter, Keypad, QStringLiteral("\r")});
+    EXPECT_TRUE(buffered.isEmpty());
+    EXPECT_EQ(pressed, u"\r");
+    EXPECT_EQ(scanCodes, (std::vector<int>{0x148, 0x11C}));
+}
+
 } // namespace
