@@ -65,8 +65,8 @@ public:
     static constexpr int CharPosCount = 162;
     static constexpr int LinePosCount = 52;
     static constexpr int ScrollBarWidth = 16;
-    // Paints during a burst of data are at most this far apart.
-    static constexpr int RepaintIntervalMs = 16;
+    // Paints during a burst of data are at least this far apart: under 60 a second.
+    static constexpr int RepaintIntervalMs = 17;
 
     explicit TCustomEmulVT(QWidget* parent = nullptr);
     ~TCustomEmulVT() override;
