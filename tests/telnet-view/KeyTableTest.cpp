@@ -2,6 +2,7 @@
 // peer: the function-key tables, Enter on both blocks, the keypad, control letters, dead keys
 // and the translation of typed Latin-1 to code page 437.
 
+#include "GuardedApplication.h"
 #include "KeyDown.h"
 #include "Loopback.h"
 #include "TnEmulVT.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -231,6 +233,32 @@ TEST(KeyBuffer, GoesToOnKeyBufferOrThroughKeyPress) {
     EXPECT_TRUE(buffered.isEmpty());
     EXPECT_EQ(pressed, u"\r");
     EXPECT_EQ(scanCodes, (std::vector<int>{0x148, 0x11C}));
+}
+
+TEST(HandlerErrors, ReachTheErrorBoxWhileTheKeyboardPathSwallowsItsOwn) {
+    auto* app = dynamic_cast<GuardedApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList errors;
+    app->setErrorReporter([&](const QString& text) { errors << text; });
+    TTnEmulVT vt; // never connected
+    Press(vt, {Qt::Key_L, Qt::NoModifier, QStringLiteral("l")});
+    Press(vt, {Qt::Key_Up});
+    EXPECT_TRUE(errors.isEmpty());
+
+    // The owner's own send fails: that error is shown, as from any other handler.
+    vt.OnKeyPress = [](TCustomEmulVT& sender, char16_t&) {
+        static_cast<TTnEmulVT&>(sender).SendText(QStringLiteral("pasted"));
+    };
+    Press(vt, {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")});
+    vt.OnMouseDown = [](TCustomEmulVT& sender, Qt::MouseButton, TShiftState, int, int) {
+        static_cast<TTnEmulVT&>(sender).SendText(QStringLiteral("pasted"));
+    };
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&vt, &click);
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("Socket is not connected (#10057 in Send)"),
+                                   QStringLiteral("Socket is not connected (#10057 in Send)")}));
+    app->setErrorReporter([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
 }
 
 } // namespace
