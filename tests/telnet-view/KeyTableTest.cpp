@@ -107,6 +107,7 @@ TEST_F(TypedBytes, KeysSendWhatTheTablesSay) {
         {"F10", 1, {{Qt::Key_F10}}, ""},
         {"Shift+Up", 1, {{Qt::Key_Up, Qt::ShiftModifier}}, ""},
         {"keypad Up, Num Lock off", 1, {{Qt::Key_Up, Keypad}}, "\x1b[A"},
+        {"keypad Page Up, Num Lock off", 1, {{Qt::Key_PageUp, Keypad}}, "\x1b[5~"},
         {"keypad Page Down, Num Lock off", 1, {{Qt::Key_PageDown, Keypad}}, "\x1b[6~"},
         {"keypad 8, Num Lock on", 1, {{Qt::Key_8, Keypad, QStringLiteral("8")}}, "8"},
         {"keypad Delete, Num Lock off",
