@@ -155,9 +155,6 @@ void TForm1::FormDestroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
-    for (corvane::TTnEmulVT* terminal :
-         {ui->TnEmulVT1, ui->TnEmulVT2, ui->TnEmulVT3, ui->TnEmulVT4})
-        terminal->Disconnect();
     Timer.stop();
     disconnectSessions();
     corvane::music::StopModule();

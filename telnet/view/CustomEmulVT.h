@@ -41,25 +41,6 @@ struct TSelectRect {
 
 class TCustomEmulVT : public QWidget {
     Q_OBJECT
-    // The form values a window layout gives a terminal, by name.
-    Q_PROPERTY(int Rows READ Rows WRITE SetRows)
-    Q_PROPERTY(int Cols READ Cols WRITE SetCols)
-    Q_PROPERTY(int BackRows READ BackRows WRITE SetBackRows)
-    Q_PROPERTY(int BackColor READ BackColorNumber WRITE SetBackColorNumber)
-    Q_PROPERTY(bool AutoLF READ AutoLF WRITE SetAutoLF)
-    Q_PROPERTY(bool AutoCR READ AutoCR WRITE SetAutoCR)
-    Q_PROPERTY(bool Xlat READ Xlat WRITE SetXlat)
-    Q_PROPERTY(bool LocalEcho READ LocalEcho WRITE SetLocalEcho)
-    Q_PROPERTY(bool MonoChrome READ MonoChrome WRITE SetMonoChrome)
-    Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight)
-    Q_PROPERTY(int CharWidth READ CharWidth WRITE SetCharWidth)
-    Q_PROPERTY(int FKeys READ FKeys WRITE SetFKeys)
-    Q_PROPERTY(int TopMargin READ TopMargin WRITE SetTopMargin)
-    Q_PROPERTY(int LeftMargin READ LeftMargin WRITE SetLeftMargin)
-    Q_PROPERTY(int RightMargin READ RightMargin WRITE SetRightMargin)
-    Q_PROPERTY(int BottomMargin READ BottomMargin WRITE SetBottomMargin)
-    Q_PROPERTY(int MarginColor READ MarginColor WRITE SetMarginColor)
-    Q_PROPERTY(bool AutoRepaint READ AutoRepaint WRITE SetAutoRepaint)
 
 public:
     static constexpr int CharPosCount = 162;
@@ -201,8 +182,6 @@ protected:
 
 private:
     static TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
-    int BackColorNumber() const { return BackColor(); }
-    void SetBackColorNumber(int Value) { SetBackColor(TBackColors(Value & 7)); }
     void KeyDown(QKeyEvent* e);
     void ShowKeyDefinition(const QString& Text);
     void RecomputeCharPos();

@@ -17,12 +17,6 @@ namespace corvane {
 
 class TTnEmulVT : public TEmulVT {
     Q_OBJECT
-    Q_PROPERTY(QString HostName READ HostName WRITE SetHostName)
-    Q_PROPERTY(QString Port READ Port WRITE SetPort)
-    Q_PROPERTY(QString Location READ Location WRITE SetLocation)
-    Q_PROPERTY(bool UpperLock READ UpperLock WRITE SetUpperLock)
-    // The control's own echo, not the view's.
-    Q_PROPERTY(bool LocalEcho READ LocalEcho WRITE SetLocalEcho)
 
 public:
     explicit TTnEmulVT(QWidget* parent = nullptr);
