@@ -2,7 +2,7 @@
 // is found, checked and called.
 #include "CommandLine.h"
 
-#include "SimClients.h"
+#include "DesktopTestSupport.h"
 #include "WorkFolder.h"
 
 #include <QCoreApplication>
@@ -176,15 +176,11 @@ TEST_F(Subcommands, CalledWithItsArgumentsOptionsAndWorkFolderEitherSide) {
     }
 }
 
-// The program itself, started where no display can be reached: a window would abort it.
+// The program itself, started where no display can be reached.
 class ProgramWithoutDisplay : public ::testing::Test {
 protected:
     corvane::test::ProgramResult run(const QStringList& arguments) {
-        return corvane::test::runProgram(QStringList{"sh", "-c", "ulimit -c 0; exec \"$@\"", "sh",
-                                                     "env", "-u", "DISPLAY", "-u",
-                                                     "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb",
-                                                     CORVANE_BINARY_DIR "/app/corvane"} +
-                                         arguments);
+        return corvane::test::runWithoutDisplay(CORVANE_BINARY_DIR "/app/corvane", arguments);
     }
 };
 
