@@ -59,6 +59,15 @@ TEST(DesktopFiles, EntryNamesTheProgramItsIconAndItsMenu) {
         EXPECT_EQ(icon.size(), QSize(size, size)) << size;
         EXPECT_TRUE(icon.hasAlphaChannel()) << size; // rounded corners over any background
     }
+    QFile scalable(kResources + "icons/hicolor/scalable/apps/" + kId + ".svg");
+    ASSERT_TRUE(scalable.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&scalable);
+    ASSERT_TRUE(svg.readNextStartElement());
+    EXPECT_EQ(svg.name(), QStringLiteral("svg"));
+    EXPECT_EQ(svg.attributes().value("viewBox"), QStringLiteral("0 0 64 64"));
+    while (!svg.atEnd())
+        svg.readNext();
+    EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
 }
 
 TEST(DesktopFiles, MetainfoPointsAtTheEntryAndShowsTheReadmeScreenshots) {

@@ -65,6 +65,7 @@ TEST_F(Package, HoldsExactlyTheProgramItsSettingsTemplateAndItsDesktopFiles) {
         "/usr/share/icons/hicolor/128x128/apps/" + kId + ".png 6644",
         "/usr/share/icons/hicolor/256x256/apps/" + kId + ".png 6644",
         "/usr/share/icons/hicolor/48x48/apps/" + kId + ".png 6644",
+        "/usr/share/icons/hicolor/scalable/apps/" + kId + ".svg 6644",
         "/usr/share/metainfo/" + kId + ".metainfo.xml 6644",
     };
     QStringList found;
