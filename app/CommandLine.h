@@ -13,9 +13,6 @@
 
 namespace corvane {
 
-// The exit code of a command line that cannot be understood.
-inline constexpr int kUsageErrorExitCode = 2;
-
 class CommandLine {
 public:
     // The arguments as in argv, the program's name first.

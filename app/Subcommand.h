@@ -13,6 +13,10 @@
 
 namespace corvane {
 
+// The exit code of a command line that cannot be understood; a subcommand that finds its
+// arguments wrong returns it too.
+inline constexpr int kUsageErrorExitCode = 2;
+
 struct SubcommandCall {
     const QCommandLineParser& parser; // its own options, already checked
     QStringList arguments;            // the words after its name, one per declared argument
