@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -77,6 +78,31 @@ TEST_F(BackupCommandsTest, FailuresGiveANonZeroExitAndAReason) {
     errText.clear();
     EXPECT_EQ(runSnapshotRestoreCommand(work.path(), "2020-01-01_000000", out, err), 1);
     EXPECT_TRUE(errText.startsWith("No snapshot named 2020-01-01_000000"));
+}
+
+// As cron runs it: the program itself, with no display to reach.
+TEST_F(BackupCommandsTest, TheProgramBacksUpWithoutADisplay) {
+    auto corvane = [this](const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "xcb"); // a window could not open here
+        process.setProcessEnvironment(env);
+        process.start(CORVANE_BINARY_DIR "/app/corvane",
+                      arguments + QStringList{"--work-folder", work.path()});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        outText = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    writeSettings(sim->ftpPort());
+    EXPECT_EQ(corvane({"backup"}), 0) << outText.toStdString();
+    EXPECT_TRUE(outText.contains(" files fetched, 0 failed, 0 failed verification\n"));
+    EXPECT_EQ(corvane({"snapshots"}), 0);
+    EXPECT_EQ(outText.count('\n'), 1) << outText.toStdString();
+
+    writeSettings(1);
+    EXPECT_EQ(corvane({"backup"}), 1) << outText.toStdString();
 }
 
 } // namespace
