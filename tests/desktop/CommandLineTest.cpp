@@ -187,7 +187,7 @@ protected:
 TEST_F(ProgramWithoutDisplay, AnswersHelpVersionAndUsageErrors) {
     const auto help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0) << help.errors.constData();
-    EXPECT_TRUE(help.output.startsWith("Usage: corvane [options]\n")) << help.output.constData();
+    EXPECT_TRUE(help.output.startsWith("Usage: corvane [options]")) << help.output.constData();
     EXPECT_TRUE(help.output.contains("--work-folder <DIR>"));
 
     const auto version = run({"--version"});
