@@ -71,13 +71,9 @@ void IpkInstaller::Button20Click() {
 }
 
 void IpkInstaller::Button21Click() {
-    // The shell gets the name as the bytes the upload stores it under; a name that no quoting
-    // can carry is refused before anything is sent.
-    corvane::ftp::TIdFTP& ftp4 = host_.session(FtpSession::FTP4);
-    const QByteArray nameBytes =
-        corvane::ftp::IdEncode(ftp4.UsingUTF8() ? corvane::ftp::TIdTextEncoding::Utf8
-                                                : corvane::ftp::TIdTextEncoding::EightBit,
-                               packageName_);
+    // The shell gets the name as the bytes the receiver stores it under (UTF-8, as the upload
+    // sends it); a name that no quoting can carry is refused before anything is sent.
+    const QByteArray nameBytes = packageName_.toUtf8();
     const std::optional<QByteArray> typed =
         shell_words::quoted(nameBytes, shell_words::WordKind::Name);
     if (!typed) {
@@ -88,6 +84,7 @@ void IpkInstaller::Button21Click() {
     }
     typedName_ = *typed;
 
+    corvane::ftp::TIdFTP& ftp4 = host_.session(FtpSession::FTP4);
     host_.setKeepAliveMode(KeepAliveMode::Ftp4Busy);
     install_->setEnabled(false); // one install at a time; a failed upload enables it again
     lockNavigation(true);
