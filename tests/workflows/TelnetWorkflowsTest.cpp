@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <iostream>
 #include <unistd.h>
@@ -442,6 +444,88 @@ TEST_F(DriverWindow, AListingThatFailsToLoadSaysSo) {
             .arg(closedPort)))
         << information().back().toStdString();
     EXPECT_TRUE(items("ListBox8").isEmpty());
+}
+
+// A listing server of its own for pages that no real archive serves: every folder lists the
+// given lines, every other path answers with the same small driver archive.
+class HostileListingServer {
+public:
+    HostileListingServer(QByteArray page, QByteArray archive)
+        : page_(std::move(page)), archive_(std::move(archive)) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    const QByteArray path = request.split(' ').value(1);
+                    requests << path;
+                    const QByteArray body = path.endsWith('/') ? page_ : archive_;
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+    QList<QByteArray> requests;
+
+private:
+    QTcpServer server_;
+    QByteArray page_, archive_;
+};
+
+// A .tar.gz holding one module, made by the system's tar.
+QByteArray moduleArchive(const QString& folder) {
+    QDir().mkpath(folder + "/content");
+    QFile module(folder + "/content/hostile-test.ko");
+    module.open(QIODevice::WriteOnly);
+    module.write("\x7F"
+                 "ELF module");
+    module.close();
+    QProcess::execute(
+        "tar", {"-czf", folder + "/archive.tar.gz", "-C", folder + "/content", "hostile-test.ko"});
+    return ConnectedWindow::read(folder + "/archive.tar.gz");
+}
+
+TEST_F(DriverWindow, ListingLinesAreTypedQuotedAndAControlCharacterIsRefused) {
+    const QByteArray name = "vuplus-dvb-modules-uno-3.1.1-$(touch pwned).tar.gz";
+    HostileListingServer listing("<pre>\n" + name +
+                                     "\nvuplus-dvb-modules-uno-3.1.1\ta.tar.gz\n"
+                                     "</pre>",
+                                 moduleArchive(local("archive")));
+    extraSettings = "drivermirror=" + listing.host() + "\r\n";
+    startShown();
+    openPage();
+    pickModel(3);
+    QTest::mouseClick(widget("RadioButton2"), Qt::LeftButton, {}, QPoint(5, 8));
+    ASSERT_TRUE(waitFor([&] { return items("ListBox8").size() == 2; })) << listing.requests.size();
+    // Sorted: the tab sorts before '$'.
+    EXPECT_EQ(items("ListBox8").join('|').toStdString(),
+              "vuplus-dvb-modules-uno-3.1.1\ta.tar.gz|" + name.toStdString());
+
+    // The tab of the other line is a control character: refused, nothing typed.
+    widget<QListWidget>("ListBox8")->setCurrentRow(0);
+    click("Button27");
+    EXPECT_EQ(lastBox(), "The driver's address \"http://" + listing.host() +
+                             "/files/vu/drivers/beta/vuplus-dvb-modules-uno-3.1.1?a.tar.gz\" holds "
+                             "a control character; nothing was typed into the receiver");
+    QTest::qWait(200);
+    EXPECT_TRUE(relay->sent().isEmpty());
+    EXPECT_TRUE(navigationEnabled());
+
+    widget<QListWidget>("ListBox8")->setCurrentRow(1);
+    click("Button27");
+    const QByteArray url = "http://" + listing.host().toUtf8() + "/files/vu/drivers/beta/" + name;
+    const QByteArray typed = typedUntil("extra/\r");
+    EXPECT_EQ(typed, login() + "cd /tmp\rwget '" + url + "'\rtar -xzf '" + name +
+                         "'\rmv *.ko /lib/modules/3.1.1/extra/\r");
+    ASSERT_TRUE(waitFor([&] { return navigationEnabled(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return QFile::exists(remote("/lib/modules/3.1.1/extra/hostile-test.ko")); }));
+    EXPECT_FALSE(QFile::exists(remote("/tmp/pwned")));
+    EXPECT_FALSE(QFile::exists(remote("/home/root/pwned")));
+    EXPECT_TRUE(information().contains("wget '" + QString::fromUtf8(url) + "'"));
 }
 
 class DriverWindowWithoutModules : public DriverWindow {
