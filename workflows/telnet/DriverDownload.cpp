@@ -206,32 +206,23 @@ void DriverDownload::TnEmulVT4SessionConnected() {
     runner_.OnFailed = [this](const QString& message) {
         finish(QStringLiteral("Driver install failed: ") + message);
     };
-    runner_.start({
-        {3000,
-         [this, values] {
-             telnet_terminal::typeLine(*terminal_, values.username);
-         }},
-        {3000,
-         [this, values] {
-             telnet_terminal::typeLine(*terminal_, values.password);
-         }},
-        {3000,
-         [this] {
-             telnet_terminal::typeLine(*terminal_, QStringLiteral("cd /tmp"));
-             host_.addInformation(QStringLiteral("cd /tmp"));
-         }},
-        {3000, command(QStringLiteral("wget"), typed_.url)},
-        {3000, command(QStringLiteral("tar -xzf"), typed_.fileName)},
-        {3000, command(QStringLiteral("mv *.ko"), typed_.moduleFolder)},
-        {10000,
-         [this] {
+    std::vector<ScriptRunner::Step> script = telnet_terminal::loginSteps(*terminal_, values);
+    script.push_back({3000, [this] {
+                          telnet_terminal::typeLine(*terminal_, QStringLiteral("cd /tmp"));
+                          host_.addInformation(QStringLiteral("cd /tmp"));
+                      }});
+    script.push_back({3000, command(QStringLiteral("wget"), typed_.url)});
+    script.push_back({3000, command(QStringLiteral("tar -xzf"), typed_.fileName)});
+    script.push_back({3000, command(QStringLiteral("mv *.ko"), typed_.moduleFolder)});
+    script.push_back(
+        {10000, [this] {
              status_->clear();
              status_->repaint();
              host_.dialogs().information(QStringLiteral(
                  "Driver install complete, now reboot receiver by powering off and on"));
              setLocked(false);
-         }},
-    });
+         }});
+    runner_.start(std::move(script));
 }
 
 void DriverDownload::close() {

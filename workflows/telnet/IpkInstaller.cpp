@@ -134,30 +134,21 @@ void IpkInstaller::TnEmulVT3SessionConnected() {
     runner_.OnFailed = [this](const QString& message) {
         installFailed(message);
     };
-    runner_.start({
-        {3000,
-         [this, values] {
-             telnet_terminal::typeLine(*terminal_, values.username);
-         }},
-        {3000,
-         [this, values] {
-             telnet_terminal::typeLine(*terminal_, values.password);
-         }},
-        {3000,
-         [this, command] {
-             telnet_terminal::typeLine(*terminal_, QStringLiteral("cd /tmp"));
-             telnet_terminal::typeLine(*terminal_, QStringLiteral("clear"));
-             telnet_terminal::typeLine(*terminal_, command);
-         }},
-        {0,
-         [this, shownCommand] {
-             setStatus(packageName_ + QStringLiteral(" installed!"));
-             host_.addInformation(shownCommand);
-             host_.addInformation(QStringLiteral("Installed ") + packageName_);
-             install_->setEnabled(false);
-             lockNavigation(false);
-         }},
-    });
+    std::vector<ScriptRunner::Step> script = telnet_terminal::loginSteps(*terminal_, values);
+    script.push_back({3000, [this, command] {
+                          telnet_terminal::typeLine(*terminal_, QStringLiteral("cd /tmp"));
+                          telnet_terminal::typeLine(*terminal_, QStringLiteral("clear"));
+                          telnet_terminal::typeLine(*terminal_, command);
+                      }});
+    // Reported as done once typed: the shell's answers are for the user to read.
+    script.push_back({0, [this, shownCommand] {
+                          setStatus(packageName_ + QStringLiteral(" installed!"));
+                          host_.addInformation(shownCommand);
+                          host_.addInformation(QStringLiteral("Installed ") + packageName_);
+                          install_->setEnabled(false);
+                          lockNavigation(false);
+                      }});
+    runner_.start(std::move(script));
 }
 
 void IpkInstaller::close() {

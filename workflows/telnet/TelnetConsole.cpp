@@ -38,20 +38,11 @@ void TelnetConsole::TnEmulVT1SessionConnected() {
     if (terminal_->Error() != 0)
         return; // the terminal shows the failure; there is no one to log in to
     const ConnectionValues values = host_.connection();
-    login_.start({
-        {3000,
-         [this, values] {
-             telnet_terminal::typeLine(*terminal_, values.username);
-         }},
-        {3000,
-         [this, values] {
-             telnet_terminal::typeLine(*terminal_, values.password);
-         }},
-        {3000,
-         [this] {
-             telnet_terminal::typeLine(*terminal_, QStringLiteral("cd /"));
-         }},
-    });
+    std::vector<ScriptRunner::Step> script = telnet_terminal::loginSteps(*terminal_, values);
+    script.push_back({3000, [this] {
+                          telnet_terminal::typeLine(*terminal_, QStringLiteral("cd /"));
+                      }});
+    login_.start(std::move(script));
 }
 
 void TelnetConsole::pasteClipboard() {

@@ -2,6 +2,7 @@
 
 #include "TnEmulVT.h"
 #include "WSocket.h"
+#include "WorkflowHost.h"
 
 namespace telnet_terminal {
 
@@ -44,6 +45,17 @@ std::optional<QString> connectTo(corvane::TTnEmulVT& terminal, const QString& ho
 
 void typeLine(corvane::TTnEmulVT& terminal, const QString& text) {
     terminal.SendText(text + QLatin1Char('\r'));
+}
+
+std::vector<ScriptRunner::Step> loginSteps(corvane::TTnEmulVT& terminal,
+                                           const ConnectionValues& values) {
+    return {{3000,
+             [&terminal, user = values.username] {
+                 typeLine(terminal, user);
+             }},
+            {3000, [&terminal, password = values.password] {
+                 typeLine(terminal, password);
+             }}};
 }
 
 QString connectFailure(const corvane::TTnEmulVT& terminal) {

@@ -3,9 +3,11 @@
 // typed line, and the login that every script begins with.
 
 #include "EmulVT.h"
+#include "ScriptRunner.h"
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 class TTnEmulVT;
@@ -29,6 +31,11 @@ std::optional<QString> connectTo(corvane::TTnEmulVT& terminal, const QString& ho
 
 // Sends the text ended by a single carriage return.
 void typeLine(corvane::TTnEmulVT& terminal, const QString& text);
+
+// The login that the console, package and driver scripts begin with: the user name and then
+// the password, each after a pause of 3000 ms.
+std::vector<ScriptRunner::Step> loginSteps(corvane::TTnEmulVT& terminal,
+                                           const ConnectionValues& values);
 
 // The failure of a connection attempt in words, for the Information list.
 QString connectFailure(const corvane::TTnEmulVT& terminal);
