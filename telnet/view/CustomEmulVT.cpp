@@ -20,28 +20,28 @@ namespace corvane {
 
 namespace {
 
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
-    TShiftState shift;
-    if (modifiers & Qt::ShiftModifier)
-        shift.Include(ssShift);
-    if (modifiers & Qt::AltModifier)
-        shift.Include(ssAlt);
-    if (modifiers & Qt::ControlModifier)
-        shift.Include(ssCtrl);
-    if (buttons & Qt::LeftButton)
-        shift.Include(ssLeft);
-    if (buttons & Qt::RightButton)
-        shift.Include(ssRight);
-    if (buttons & Qt::MiddleButton)
-        shift.Include(ssMiddle);
-    return shift;
-}
-
 // The cell the terminal was designed for.
 constexpr int DesignCharWidth = 8;
 constexpr int DesignLineHeight = 15;
 
 } // namespace
+
+TShiftState TCustomEmulVT::ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons) {
+    TShiftState shift;
+    if (Modifiers & Qt::ShiftModifier)
+        shift.Include(ssShift);
+    if (Modifiers & Qt::AltModifier)
+        shift.Include(ssAlt);
+    if (Modifiers & Qt::ControlModifier)
+        shift.Include(ssCtrl);
+    if (Buttons & Qt::LeftButton)
+        shift.Include(ssLeft);
+    if (Buttons & Qt::RightButton)
+        shift.Include(ssRight);
+    if (Buttons & Qt::MiddleButton)
+        shift.Include(ssMiddle);
+    return shift;
+}
 
 QFont TCustomEmulVT::DefaultFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

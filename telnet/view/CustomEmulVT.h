@@ -46,8 +46,8 @@ public:
     static constexpr int CharPosCount = 162;
     static constexpr int LinePosCount = 52;
     static constexpr int ScrollBarWidth = 16;
-    // Paints during a burst of data are at most this far apart.
-    static constexpr int RepaintIntervalMs = 16;
+    // Paints during a burst of data are at least this far apart: under 60 a second.
+    static constexpr int RepaintIntervalMs = 17;
 
     explicit TCustomEmulVT(QWidget* parent = nullptr);
     ~TCustomEmulVT() override;
@@ -130,6 +130,8 @@ public:
     int LinePos(int Index) const { return linePos_[std::size_t(Index)]; }
     TSelectRect SelectRect() const { return selectRect_; }
     void SetSelectRect(const TSelectRect& Value);
+    // The rubber band shown while the mouse drags; Top -1 when none.
+    TSelectRect FocusRect() const { return focusRect_; }
     bool CaretShown() const { return caretCreated_ && caretShown_; }
     QScrollBar* ScrollBar() const { return scrollBar_; }
     // The palette colour (0-15) as painted.
@@ -168,7 +170,6 @@ protected:
     void RepaintNow();
     // Rubber-band feedback the telnet control draws while the mouse drags; Top -1 for none.
     void SetFocusRect(const TSelectRect& Area);
-    TSelectRect FocusRect() const { return focusRect_; }
 
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -180,6 +181,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    static TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
     void KeyDown(QKeyEvent* e);
     void ShowKeyDefinition(const QString& Text);
     void RecomputeCharPos();

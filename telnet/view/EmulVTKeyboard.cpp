@@ -13,17 +13,6 @@ namespace corvane {
 
 namespace {
 
-TShiftState KeyShiftState(Qt::KeyboardModifiers modifiers) {
-    TShiftState shift;
-    if (modifiers & Qt::ShiftModifier)
-        shift.Include(ssShift);
-    if (modifiers & Qt::AltModifier)
-        shift.Include(ssAlt);
-    if (modifiers & Qt::ControlModifier)
-        shift.Include(ssCtrl);
-    return shift;
-}
-
 // Qt does not report Caps Lock; a letter's text shows it: upper case without Shift, or lower
 // case with it.
 bool CapsLockOn(const QKeyEvent& e) {
@@ -54,7 +43,7 @@ void TCustomEmulVT::KeyDown(QKeyEvent* e) {
     TKeyDown key;
     key.VirtKey = pc.VirtKey;
     key.Char = char16_t(pc.VirtKey & 0xFF);
-    key.Shift = KeyShiftState(e->modifiers());
+    key.Shift = ShiftStateOf(e->modifiers(), Qt::NoButton);
     key.ShiftLock = CapsLockOn(*e);
     key.ScanCode = pc.ScanCode;
     key.Ext = pc.Ext;

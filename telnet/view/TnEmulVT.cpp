@@ -110,9 +110,10 @@ void TTnEmulVT::TriggerDataAvailable(const std::uint8_t* Buffer, int Len) {
         const auto handler = OnDataAvailable;
         handler(*this, Buffer, len);
     }
+    // One invalidation for the block instead of one per byte: the area is the same, because
+    // the changes of a block are gathered into one rectangle anyway.
     try {
-        for (int i = 0; i < Len; ++i)
-            WriteChar(Buffer[i]);
+        WriteBuffer(Buffer, Len);
     } catch (...) {
         // A byte that cannot be shown (the log failed) ends this block quietly; the next
         // block is shown as usual.

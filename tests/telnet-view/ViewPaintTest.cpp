@@ -82,6 +82,9 @@ TEST_F(ViewPaint, PaletteColoursAtCellCentres) {
         // A full block (code page 437 code 219) shows the foreground, a space the background.
         vt.WriteStr(QStringLiteral("\xdb \r\n"));
     }
+    // Everything written was handed to the paint: the screen's changed region is empty again.
+    EXPECT_EQ(vt.Screen().ChangedRowMax, -1);
+    EXPECT_FALSE(vt.Screen().AllInvalid);
     const QImage image = Picture(vt);
     for (int k = 0; k < int(std::size(cases)); ++k) {
         SCOPED_TRACE(cases[k].sgr + 1);
@@ -177,6 +180,15 @@ TEST_F(ViewPaint, PartialLastRowIsFilledWithTheMarginColour) {
     EXPECT_FALSE(vt.ScrollBar()->isEnabled());
 }
 
+TEST_F(ViewPaint, NarrowScreenPaintsItsLastColumnAndMarginsBeside) {
+    vt.SetCols(10);
+    vt.SetMarginColor(1);
+    vt.WriteStr(QStringLiteral("\x1b[44m\x1b[2J"));
+    const QImage image = Picture(vt);
+    EXPECT_EQ(At(image, CellCentre(vt, 9, 0)), Rgb(0, 0, 168));
+    EXPECT_EQ(At(image, CellCentre(vt, 10, 0)), Rgb(168, 0, 0)); // right of the last column
+}
+
 TEST_F(ViewPaint, SelectionFrameIsBlackInsideWhiteOutside) {
     vt.WriteStr(QStringLiteral("\x1b[44m\x1b[2J"));
     vt.SetSelectRect({30, 40, 70, 80});
@@ -227,6 +239,9 @@ TEST_F(ViewPaint, CaretFollowsTheCursorWhileFocused) {
     const QPoint caret(vt.LeftMargin() + vt.CharPos(2) + 2, vt.TopMargin() + 3 + 7);
     EXPECT_EQ(At(image, caret), Rgb(255, 255, 255));
     EXPECT_EQ(At(image, caret + QPoint(2, 0)), Rgb(0, 0, 0));
+    const int caretTop = vt.TopMargin() + 3;
+    EXPECT_EQ(At(image, {caret.x(), caretTop}), Rgb(255, 255, 255));
+    EXPECT_EQ(At(image, {caret.x(), caretTop - 1}), Rgb(0, 0, 0));
 
     vt.WriteStr(QStringLiteral("\x1b[?25l")); // the host hides the cursor
     EXPECT_FALSE(vt.CaretShown());
