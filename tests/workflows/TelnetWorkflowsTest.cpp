@@ -127,6 +127,18 @@ TEST_F(TelnetWindow, ConsoleLogsInWhileTheWindowStaysResponsiveAndPastesAsBytes)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(TelnetWindow, ClosingTheWindowMidScriptStopsTheScript) {
+    ScriptRunner::setPauseScale(0.2);
+    startShown();
+    click("Button1");
+    ASSERT_TRUE(waitFor(
+        [&] { return !relay->sentData().isEmpty() && relay->sentData()[0] == login().left(5); }));
+    form.reset(); // in the pause before the password
+    QTest::qWait(1500);
+    ASSERT_EQ(relay->sentData().size(), 1);
+    EXPECT_EQ(relay->sentData()[0], login().left(5)) << "nothing typed after the window closed";
+}
+
 TEST_F(TelnetWindow, DiskFormatTypesTheChosenScriptAndFormatsTheSimulatedDisk) {
     HddManager::setFormatPortForTests(QString::number(relay->port()));
     QFile old(remote("/media/usb/old.ts"));
@@ -526,6 +538,23 @@ TEST_F(DriverWindow, ListingLinesAreTypedQuotedAndAControlCharacterIsRefused) {
     EXPECT_FALSE(QFile::exists(remote("/tmp/pwned")));
     EXPECT_FALSE(QFile::exists(remote("/home/root/pwned")));
     EXPECT_TRUE(information().contains("wget '" + QString::fromUtf8(url) + "'"));
+}
+
+TEST_F(DriverWindow, AFailedConnectionIsReportedAndUnlocks) {
+    startShown();
+    openPage();
+    pickModel(3);
+    relay.reset(); // the receiver's telnet server is gone
+    widget<QListWidget>("ListBox8")->setCurrentRow(0);
+    click("Button27");
+    ASSERT_TRUE(waitFor([&] { return navigationEnabled(); }));
+    const QString failed = "Driver install failed: the telnet connection to " + sim->address() +
+                           " failed: Connection refused";
+    EXPECT_EQ(lastBox(), failed);
+    EXPECT_EQ(information().back(), failed);
+    EXPECT_FALSE(dialogs.texts().contains(
+        "Driver install complete, now reboot receiver by powering off and on"));
+    EXPECT_TRUE(widget("Button27")->isEnabled());
 }
 
 class DriverWindowWithoutModules : public DriverWindow {
