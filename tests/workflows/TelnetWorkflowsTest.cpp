@@ -127,6 +127,30 @@ TEST_F(TelnetWindow, ConsoleLogsInWhileTheWindowStaysResponsiveAndPastesAsBytes)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(TelnetWindow, EachPanelsTerminalHasItsOwnSettings) {
+    start();
+    struct Case {
+        const char* name;
+        int rows, backRows;
+        corvane::TBackColors backColor;
+    };
+    for (const Case& c :
+         {Case{"TnEmulVT1", 20, 20, corvane::vtsGreen}, Case{"TnEmulVT2", 12, 0, corvane::vtsWhite},
+          Case{"TnEmulVT3", 15, 20, corvane::vtsGreen},
+          Case{"TnEmulVT4", 10, 20, corvane::vtsGreen}}) {
+        auto* terminal = widget<TTnEmulVT>(QLatin1String(c.name));
+        EXPECT_EQ(terminal->Rows(), c.rows) << c.name;
+        EXPECT_EQ(terminal->Cols(), 80) << c.name;
+        EXPECT_EQ(terminal->BackRows(), c.backRows) << c.name;
+        EXPECT_EQ(terminal->BackColor(), c.backColor) << c.name;
+        EXPECT_EQ(terminal->Options(), corvane::TScreenOptions{corvane::vtoBackColor}) << c.name;
+        EXPECT_TRUE(terminal->Xlat() && !terminal->AutoLF() && !terminal->AutoCR() &&
+                    !terminal->LocalEcho() && !terminal->UpperLock())
+            << c.name;
+    }
+    EXPECT_EQ(widget("TnEmulVT4")->height(), 0) << "the driver install's session is never seen";
+}
+
 TEST_F(TelnetWindow, ClosingTheWindowMidScriptStopsTheScript) {
     ScriptRunner::setPauseScale(0.2);
     startShown();
@@ -342,8 +366,18 @@ TEST_F(IpkWindow, AFailedUploadCanBeRetriedAndAFailedConnectionIsNoSuccess) {
     ASSERT_TRUE(waitFor([&] { return navigationEnabled(); }));
     EXPECT_EQ(information().back(), "Installed retry.ipk");
 
-    // The receiver's telnet server is gone: the install is reported as failed, not done.
+    // The receiver closes the session in the middle of the script: no success either.
+    choose(package(QStringLiteral("dropped.ipk")));
+    click("Button21");
+    ASSERT_TRUE(
+        waitFor([&] { return relay->sentData().size() == 2 && !relay->sentData()[1].isEmpty(); }));
     relay.reset();
+    ASSERT_TRUE(waitFor([&] { return navigationEnabled(); }));
+    EXPECT_TRUE(information().back().startsWith("Could not install dropped.ipk: "))
+        << information().back().toStdString();
+    EXPECT_FALSE(information().contains("Installed dropped.ipk"));
+
+    // The receiver's telnet server is gone: the install is reported as failed, not done.
     choose(package(QStringLiteral("late.ipk")));
     click("Button21");
     ASSERT_TRUE(waitFor([&] { return navigationEnabled(); }));
@@ -435,6 +469,17 @@ TEST_F(DriverWindow, ListsFilteredDriversAndInstallsOneIntoTheModuleFolder) {
               (wget + "\ntar -xzf " + name +
                "\nmv brcmfb.ko dvb-bcm-uno.ko fpga_directc.ko /lib/modules/3.1.1/extra/\n")
                   .toUtf8());
+
+    // With beta chosen, a model pick loads the maker's beta listing; the next install downloads
+    // from that listing's folder.
+    EXPECT_EQ(pickModel(3), QStringList{name});
+    widget<QListWidget>("ListBox8")->setCurrentRow(0);
+    click("Button27");
+    const QString makers = "wget " + url("/download/drivers/beta/") + name;
+    ASSERT_TRUE(waitFor([&] { return relay->sent().size() == 2; }));
+    EXPECT_TRUE(typedUntil("extra/\r").contains(makers.toUtf8() + "\r"));
+    ASSERT_TRUE(waitFor([&] { return navigationEnabled(); }));
+    EXPECT_TRUE(information().contains(makers));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
