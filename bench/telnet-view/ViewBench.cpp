@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,21 @@ ViewRun ViewSeconds(const std::string& stream) {
     return {double(timer.nsecsElapsed()) / 1e9, counter.paints};
 }
 
+// A whole 20-row screen of coloured text, painted into an image again and again.
+double FullPaintMilliseconds(const std::string& stream) {
+    TFedTerminal vt;
+    ApplyConsoleForm(vt);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+    vt.Feed(bytes, int(std::min<std::size_t>(stream.size(), 200'000)));
+    QImage image(vt.size(), QImage::Format_RGB32);
+    constexpr int Paints = 200;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < Paints; ++i)
+        vt.render(&image);
+    return double(timer.nsecsElapsed()) / 1e6 / Paints;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,5 +135,6 @@ int main(int argc, char** argv) {
                 (view.seconds / model - 1.0) * 100.0);
     std::printf("paints               %ld, %.1f per second  (goal: at most 60)\n", view.paints,
                 double(view.paints) / view.seconds);
+    std::printf("one full paint       %.2f ms\n", FullPaintMilliseconds(stream));
     return 0;
 }

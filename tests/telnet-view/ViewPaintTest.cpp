@@ -146,6 +146,7 @@ TEST_F(ViewPaint, HistoryShowsGreenAboveTheScreenAfterScrollingBack) {
 
     bar->setValue(-19);
     EXPECT_EQ(vt.TopLine(), -19);
+    EXPECT_EQ(vt.focusWidget(), &vt); // moving the bar gives the terminal the keyboard
     const QImage image = Picture(vt);
     for (int k = 0; k < 19; ++k)
         EXPECT_EQ(At(image, CellCentre(vt, 40, k)), Rgb(0, 168, 0)) << "history line " << k;
