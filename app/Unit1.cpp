@@ -4,11 +4,15 @@
 #include "ConnectionFields.h"
 #include "Desktop.h"
 #include "Dialogs.h"
+#include "DriverDownload.h"
 #include "DriverModules.h"
+#include "HddManager.h"
+#include "IpkInstaller.h"
 #include "JpegPicture.h"
 #include "MediaFilesManager.h"
 #include "ScrambledTexts.h"
 #include "SettingsBackup.h"
+#include "TelnetConsole.h"
 #include "Unit2.h"
 #include "Unscramble.h"
 #include "XmPlayer.h"
@@ -96,6 +100,12 @@ void TForm1::createWorkflows() {
     mediaFilesManager_ = std::make_unique<MediaFilesManager>(*this, ui->MediaPanel);
     driverModules_ = std::make_unique<DriverModules>(*this, ui->Driver_Panel,
                                                      QList<QPushButton*>{ui->Button8, ui->Button9});
+    telnetConsole_ = std::make_unique<TelnetConsole>(*this, ui->TelnetPanel, ui->TnEmulVT1);
+    hddManager_ = std::make_unique<HddManager>(*this, ui->HDD_Manager_Panel, ui->TnEmulVT2);
+    ipkInstaller_ = std::make_unique<IpkInstaller>(*this, ui->IPK_Panel, ui->TnEmulVT3);
+    driverDownload_ = std::make_unique<DriverDownload>(
+        *this, ui->Driver_Upload_Panel, ui->Driver_Panel, ui->TnEmulVT4,
+        QList<QPushButton*>{ui->Button8, ui->Button9});
 
     using namespace std::placeholders;
     FTP.OnWorkBegin = std::bind(&SettingsBackup::FTPWorkBegin, settingsBackup_.get(), _1, _2, _3);
@@ -121,6 +131,7 @@ void TForm1::connectHandlers() {
     connect(ui->Button17, &QPushButton::clicked, this, &TForm1::Button17Click);
     connect(ui->Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
     connect(ui->Button22, &QPushButton::clicked, this, &TForm1::Button22Click);
+    connect(ui->Button25, &QPushButton::clicked, this, &TForm1::Button25Click);
     connect(ui->Button28, &QPushButton::clicked, this, &TForm1::Button28Click);
     for (QLineEdit* edit : connectionFields())
         edit->installEventFilter(this);
@@ -156,6 +167,14 @@ void TForm1::FormDestroy() {
         return;
     destroyed_ = true;
     Timer.stop();
+    // The scripts stop before their terminals close, so nothing is typed into a closing session.
+    telnetConsole_->close();
+    hddManager_->close();
+    ipkInstaller_->close();
+    driverDownload_->close();
+    for (corvane::TTnEmulVT* terminal :
+         {ui->TnEmulVT1, ui->TnEmulVT2, ui->TnEmulVT3, ui->TnEmulVT4})
+        terminal->Disconnect();
     disconnectSessions();
     corvane::music::StopModule();
     writeSettingsFile();
@@ -229,8 +248,7 @@ bool TForm1::connectionFieldCheck() {
 }
 
 void TForm1::Button1Click() {
-    if (connectionFieldCheck())
-        showPanel(ui->TelnetPanel);
+    telnetConsole_->Button1Click();
 }
 
 void TForm1::Button3Click() {
@@ -242,8 +260,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button5Click() {
-    if (connectionFieldCheck())
-        showPanel(ui->HDD_Manager_Panel);
+    hddManager_->Button5Click();
 }
 
 // The about window plays its tune while it is open; "ABOUT" waits until it closes.
@@ -267,12 +284,15 @@ void TForm1::Button17Click() {
 }
 
 void TForm1::Button19Click() {
-    if (connectionFieldCheck())
-        showPanel(ui->IPK_Panel);
+    ipkInstaller_->Button19Click();
 }
 
 void TForm1::Button22Click() {
     driverModules_->Button22Click();
+}
+
+void TForm1::Button25Click() {
+    driverDownload_->Button25Click();
 }
 
 void TForm1::Edit1KeyPress(QObject*, QChar& key) {
@@ -354,6 +374,10 @@ void TForm1::readSettingsFile() {
     const QList<QLineEdit*> fields = connectionFields();
     for (qsizetype i = 0; i < fields.size(); ++i)
         fields[i]->setText(settings_->value(SettingsFile::keys()[i]).value_or(QString()));
+    // Optional: the hosts of the driver listings, for a mirror of one's own or the simulator.
+    driverDownload_->setListingHosts(
+        settings_->value(QStringLiteral("driverarchive")).value_or(QString()),
+        settings_->value(QStringLiteral("drivermirror")).value_or(QString()));
 }
 
 void TForm1::writeSettingsFile() {

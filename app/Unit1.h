@@ -16,9 +16,13 @@
 class QLineEdit;
 class QPushButton;
 class ChannelListUpload;
+class DriverDownload;
 class DriverModules;
+class HddManager;
+class IpkInstaller;
 class MediaFilesManager;
 class SettingsBackup;
+class TelnetConsole;
 
 namespace corvane {
 class Desktop;
@@ -74,6 +78,7 @@ public:
     void Button17Click();
     void Button19Click();
     void Button22Click();
+    void Button25Click();
     void Button28Click();
     void TimerTimer();
     void Edit1KeyPress(QObject* sender, QChar& key);
@@ -122,4 +127,8 @@ private:
     std::unique_ptr<ChannelListUpload> channelListUpload_;
     std::unique_ptr<MediaFilesManager> mediaFilesManager_;
     std::unique_ptr<DriverModules> driverModules_;
+    std::unique_ptr<TelnetConsole> telnetConsole_;
+    std::unique_ptr<HddManager> hddManager_;
+    std::unique_ptr<IpkInstaller> ipkInstaller_;
+    std::unique_ptr<DriverDownload> driverDownload_;
 };

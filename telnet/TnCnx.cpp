@@ -34,11 +34,23 @@ void TTnCnx::Disconnect() {
     socket_.Close();
 }
 
+// Data, not commands: a 255 goes out doubled, or the host would read it as IAC (RFC 854). A
+// character without a byte of its own becomes '?': cutting it to its low byte would send
+// another character (U+010A would end the line, U+0127 would close a quoted word).
 int TTnCnx::SendBytes(const QChar* chars, int count) {
-    QByteArray bytes(std::max(count, 0), Qt::Uninitialized);
-    for (int i = 0; i < count; ++i)
-        bytes[i] = char(chars[i].unicode() & 0xFF); // truncated, not encoded
-    SendBytes(bytes);
+    QByteArray bytes;
+    bytes.reserve(std::max(count, 0));
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c > 0xFF) {
+            bytes.append('?');
+            continue;
+        }
+        bytes.append(char(c));
+        if (c == IAC)
+            bytes.append(char(IAC));
+    }
+    SendBytes(QByteArrayView(bytes));
     return count;
 }
 
@@ -177,8 +189,12 @@ void TTnCnx::sendOption(std::uint8_t verb, std::uint8_t option) {
 }
 
 void TTnCnx::sendSubnegotiation(std::uint8_t option, const QString& prefix, const QString& text) {
-    SendText(QString(QChar(IAC)) + QChar(SB) + QChar(option) + prefix + text + QChar(IAC) +
-             QChar(SE));
+    QByteArray bytes;
+    bytes.append(char(IAC)).append(char(SB)).append(char(option));
+    for (const QChar c : prefix + text)
+        bytes.append(c.unicode() > 0xFF ? '?' : char(c.unicode()));
+    bytes.append(char(IAC)).append(char(SE));
+    SendBytes(QByteArrayView(bytes));
 }
 
 void TTnCnx::appendData(std::uint8_t b) {

@@ -1,7 +1,7 @@
 #pragma once
 // TTnCnx: one Telnet session (RFC 854) over a TWSocket. It strips the command layer from the
 // received bytes, answers option negotiation itself and hands the remaining data to its owner
-// in blocks. Text is sent one byte per character (the low 8 bits), without any translation.
+// in blocks. Text is sent one byte per character: characters above 255 as '?', 255 doubled.
 
 #include "WSocket.h"
 
@@ -38,8 +38,10 @@ public:
     // OnSessionConnected. Validation and resolution errors are raised here.
     void Connect();
     void Disconnect();
-    // The low 8 bits of each character, queued in blocks and sent; raises without a session.
+    // One byte per character, queued in blocks and sent; raises without a session. Characters
+    // above 255 go as '?' and 255 goes as IAC IAC. Returns the count of characters.
     int SendBytes(const QChar* chars, int count);
+    // The bytes exactly as given (option answers and subnegotiations).
     int SendBytes(QByteArrayView bytes);
     int SendText(const QString& str);
 

@@ -27,8 +27,8 @@ public:
     // found before the attempt starts (port, host) are raised.
     void Connect();
     void Disconnect();
-    // Each character goes out as one byte (its low 8 bits), unchanged: line ends must be in
-    // the text. Raises when no session is open; 0 without a connection object.
+    // Each character goes out as one byte (a 255 doubled, a character above 255 as '?'): line
+    // ends must be in the text. Raises when no session is open; 0 without a connection object.
     int SendText(const QString& Str);
     // Writes Str on the terminal and repaints at once.
     void Display(const QString& Str);

@@ -148,6 +148,7 @@ TEST_F(ShellServiceTest, WgetInTheSandboxFetchesAnArchiveFromTheListing) {
                             .arg(sim->httpPort())
                             .arg(name);
 
+    const qsizetype logStart = fileBytes(sim->commandLog()).size();
     auto session = loggedIn();
     session->send(
         QStringLiteral("cd /tmp\rwget %1\rtar -xzf %2\rmv *.ko /lib/modules/3.1.1/extra/\r")
@@ -156,23 +157,26 @@ TEST_F(ShellServiceTest, WgetInTheSandboxFetchesAnArchiveFromTheListing) {
     ASSERT_TRUE(eventually([&] {
         return QFile::exists(path(QStringLiteral("/lib/modules/3.1.1/extra/dvb-bcm-uno.ko")));
     })) << session->screen().constData();
+    // The three calls are recorded as the shell made them, the glob expanded.
+    EXPECT_TRUE(eventually([&] { return logSince(logStart).count('\n') == 3; }));
+    EXPECT_EQ(logSince(logStart),
+              ("wget " + url + "\ntar -xzf " + name +
+               "\nmv brcmfb.ko dvb-bcm-uno.ko fpga_directc.ko /lib/modules/3.1.1/extra/\n")
+                  .toUtf8());
     EXPECT_EQ(fileBytes(path(QStringLiteral("/tmp/") + name)),
               httpGet(QStringLiteral("/download/drivers/") + name));
     EXPECT_TRUE(QDir(path(QStringLiteral("/tmp"))).entryList({QStringLiteral("*.ko")}).isEmpty());
 }
 
 TEST_F(ShellServiceTest, OpkgInstallsAnUploadedPackage) {
-    const QString package = QFileInfo(sim->samplePackage()).fileName();
+    // A name with a blank, typed quoted, is one package to opkg.
+    const QString package = QStringLiteral("hello plugin.ipk");
     ASSERT_TRUE(fileBytes(sim->samplePackage()).startsWith("!<arch>\n"));
-    const ProgramResult upload = runProgram(
-        {QStringLiteral("curl"), QStringLiteral("-sS"), QStringLiteral("-T"), sim->samplePackage(),
-         ftpUrl(sim->username(), sim->password(), sim->address(), sim->ftpPort(),
-                QStringLiteral("/tmp/"))});
-    ASSERT_EQ(upload.exitCode, 0) << upload.errors.constData();
+    ASSERT_TRUE(QFile::copy(sim->samplePackage(), path(QStringLiteral("/tmp/") + package)));
     const qsizetype logStart = fileBytes(sim->commandLog()).size();
 
     auto session = loggedIn();
-    session->send("cd /tmp\rclear\ropkg install -force-overwrite " + package.toUtf8() + "\r");
+    session->send("cd /tmp\rclear\ropkg install -force-overwrite '" + package.toUtf8() + "'\r");
     const QString plugin =
         path(QStringLiteral("/usr/lib/enigma2/python/Plugins/Extensions/Hello/plugin.py"));
     ASSERT_TRUE(eventually([&] { return QFile::exists(plugin); })) << session->screen().constData();

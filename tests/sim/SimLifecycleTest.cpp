@@ -87,10 +87,14 @@ TEST(SimLifecycleTest, CommandLineStartStatusAndStop) {
 
     const QByteArray ini = fileBytes(dir + QStringLiteral("/receiver.ini"));
     const QList<QByteArray> lines = ini.split('\n');
-    ASSERT_EQ(lines.size(), 7) << ini.constData();
+    ASSERT_EQ(lines.size(), 9) << ini.constData();
     EXPECT_EQ(lines[0], "hostname=" + address.toUtf8() + "\r");
     for (const char* key : {"username=", "password=", "httpport=", "ftpport=", "telnetport="})
         EXPECT_TRUE(ini.contains("\r\n" + QByteArray(key))) << key;
+    // Both driver listings come from the simulator's own web server.
+    const QByteArray web = address.toUtf8() + ':' + lines[3].mid(9).chopped(1);
+    EXPECT_EQ(lines[6], "driverarchive=" + web + "\r");
+    EXPECT_EQ(lines[7], "drivermirror=" + web + "\r");
 
     const ProgramResult running =
         runProgram({python, kSimulator, QStringLiteral("status"), QStringLiteral("--dir"), dir});

@@ -283,13 +283,17 @@ TEST(TnCnxParser, ASessionEndingInsideASubnegotiationLeavesTheNextOneInThatState
     EXPECT_EQ(session.answers(), bytes({IAC, SB, 24, 0}) + "VT100" + bytes({IAC, SE}));
 }
 
-TEST(TnCnxSend, SendsTheLowByteOfEveryCharacterUnchanged) {
+TEST(TnCnxSend, SendsOneByteACharacterWithDataIacDoubled) {
     Session session;
-    // U+0141 goes out as 0x41, U+00FF as a single 255, "\r" as a single 13.
-    const QString text =
-        QStringLiteral("ls") + QChar(0x141) + QChar(0xFF) + QChar(0) + QStringLiteral("\r");
+    // U+00FF is data 255, sent as IAC IAC; characters without a byte go as '?', never as
+    // their low byte (U+010A would be a line feed, U+0127 a quote); "\r" is a single 13.
+    const QString text = QStringLiteral("ls") + QChar(0xE9) + QChar(0xFF) + QChar(0x10A) +
+                         QChar(0x127) + QChar(0x141) + QChar(0) + QStringLiteral("\r");
     EXPECT_EQ(session.cnx.SendText(text), text.size());
-    EXPECT_EQ(session.answers(), QByteArray("lsA\xFF", 4) + bytes({0, 13}));
+    EXPECT_EQ(session.answers(), QByteArray("ls\xE9\xFF\xFF???", 8) + bytes({0, 13}));
+    const QChar key(0xFF);
+    EXPECT_EQ(session.cnx.SendBytes(&key, 1), 1);
+    EXPECT_EQ(session.answers(), bytes({IAC, IAC}));
 
     QString longText;
     for (int i = 0; i < 100000; ++i)

@@ -20,15 +20,19 @@ ConnectedWindow::~ConnectedWindow() {
 }
 
 void ConnectedWindow::start(const QString& address, const QString& password, int ftpPort) {
+    // The first line of a name counts, so the extra lines override the simulator's values.
     write(local("Corvane.ini"),
-          QStringLiteral("hostname=%1\r\nusername=%2\r\npassword=%3\r\nhttpport=%4\r\n"
-                         "ftpport=%5\r\ntelnetport=%6\r\n")
-              .arg(address.isEmpty() ? sim->address() : address, sim->username(),
-                   password.isEmpty() ? sim->password() : password)
-              .arg(sim->httpPort())
-              .arg(ftpPort ? ftpPort : sim->ftpPort())
-              .arg(sim->telnetPort())
-              .toUtf8());
+          extraSettings.toUtf8() +
+              QStringLiteral("hostname=%1\r\nusername=%2\r\npassword=%3\r\nhttpport=%4\r\n"
+                             "ftpport=%5\r\ntelnetport=%6\r\ndriverarchive=%7:%4\r\n"
+                             "drivermirror=%7:%4\r\n")
+                  .arg(address.isEmpty() ? sim->address() : address, sim->username(),
+                       password.isEmpty() ? sim->password() : password)
+                  .arg(sim->httpPort())
+                  .arg(ftpPort ? ftpPort : sim->ftpPort())
+                  .arg(telnetPort ? telnetPort : sim->telnetPort())
+                  .arg(sim->address())
+                  .toUtf8());
     form = std::make_unique<TForm1>(work.path() + "/", dialogs, desktop);
     form->setSessionTimeouts(5000, 10000);
 }

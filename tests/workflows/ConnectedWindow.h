@@ -51,6 +51,9 @@ protected:
 
     QTemporaryDir work;
     std::unique_ptr<corvane::test::ReceiverSim> sim;
+    // For start(): the Telnet Port when not 0, and lines that go before the simulator's own.
+    int telnetPort = 0;
+    QString extraSettings;
     corvane::ScriptedDialogs dialogs;
     corvane::RecordingDesktop desktop;
     QStringList errors; // what reached the general error box

@@ -27,14 +27,19 @@ PACKAGE_NAME = "enigma2-plugin-extensions-hello_1.2-r0_mipsel.ipk"
 # Fixed timestamp for generated files and archive members (2014-03-12 20:00 UTC).
 FIXED_TIME = 1394654400
 
-# mount and umount are applets that busybox's shell runs in place of any file of that name,
-# so the stand-ins are reached through shell functions as well.
+# mount, umount, wget, tar and mv are applets that busybox's shell runs in place of any file
+# of that name, so those stand-ins are reached through shell functions as well. The stand-ins
+# themselves call busybox's applets by name, so that only what is typed gets recorded.
 STAND_INS = {
     "mount": "bin/mount",
     "umount": "bin/umount",
     "mkfs.ext2": "sbin/mkfs.ext2",
     "opkg": "usr/bin/opkg",
+    "wget": "usr/bin/wget",
+    "tar": "bin/tar",
+    "mv": "bin/mv",
 }
+APPLET_STAND_INS = ("mount", "umount", "wget", "tar", "mv")
 NOT_LINKED = set(STAND_INS) | {"linuxrc", "mke2fs", "mkdosfs", "mkswap", "fdisk"}
 
 
@@ -224,12 +229,12 @@ def _install_system(root, hostname):
         shutil.copy(os.path.join(HERE, "standins", name), path)
         os.chmod(path, 0o755)
     functions = "".join('%s() { /%s "$@"; }\n' % (name, place)
-                        for name, place in STAND_INS.items() if name in ("mount", "umount"))
+                        for name, place in STAND_INS.items() if name in APPLET_STAND_INS)
     _write(os.path.join(root, "etc/profile"),
            "export PATH=/sbin:/usr/sbin:/bin:/usr/bin\n"
            "export PS1='root@\\h:\\w# '\n"
            "umask 022\n"
-           "# mount and umount are applets that the shell would run in place of the files.\n"
+           "# Applets that the shell would run in place of the stand-ins' files.\n"
            + functions)
     for folder in ("dev", "proc", "sys", "tmp", "home/root", "var/log", "var/lib", "media/usb",
                    "usr/lib/opkg/info"):

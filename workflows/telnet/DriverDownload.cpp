@@ -1,0 +1,230 @@
+#include "DriverDownload.h"
+
+#include "Dialogs.h"
+#include "DriverFilters.h"
+#include "PanelControl.h"
+#include "ShellWords.h"
+#include "TelnetTerminal.h"
+#include "TnEmulVT.h"
+#include "WorkflowHost.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+// The maker's own archive serves both; a mirror of one's own goes into Corvane.ini.
+const QString DriverDownload::kDefaultArchiveHost = QStringLiteral("archive.vuplus.com");
+const QString DriverDownload::kDefaultMirrorHost = QStringLiteral("archive.vuplus.com");
+
+namespace {
+const char* const kModuleFolders[] = {"/lib/modules/3.3.8-2.0/extra/",
+                                      "/lib/modules/3.3.6-1.2/extra/", "/lib/modules/3.1.1/extra/",
+                                      "/lib/modules/2.6.18-7.3/extra/"};
+}
+
+DriverDownload::DriverDownload(WorkflowHost& host, QWidget* panel, QWidget* backupPanel,
+                               corvane::TTnEmulVT* terminal, QList<QPushButton*> lockExtra)
+    : host_(host), panel_(panel), backupPanel_(backupPanel),
+      models_(panelControl<QComboBox>(panel, "ComboBox3")),
+      stable_(panelControl<QRadioButton>(panel, "RadioButton1")),
+      beta_(panelControl<QRadioButton>(panel, "RadioButton2")),
+      drivers_(panelControl<QListWidget>(panel, "ListBox8")),
+      install_(panelControl<QPushButton>(panel, "Button27")),
+      status_(panelControl<QLabel>(panel, "Label15")), terminal_(terminal),
+      lockExtra_(std::move(lockExtra)) {
+    models_->addItems(driver_filters::modelItems());
+    models_->setCurrentIndex(0);
+    telnet_terminal::setUp(*terminal_, {10, 20, corvane::vtsGreen});
+    connect(models_, &QComboBox::activated, this, &DriverDownload::ComboBox3Select);
+    connect(stable_, &QRadioButton::clicked, this, &DriverDownload::RadioButton1Click);
+    connect(beta_, &QRadioButton::clicked, this, &DriverDownload::RadioButton2Click);
+    connect(panelControl<QPushButton>(panel, "Button26"), &QPushButton::clicked, this,
+            &DriverDownload::Button26Click);
+    connect(install_, &QPushButton::clicked, this, &DriverDownload::Button27Click);
+    page_.OnDocumentComplete = [this](const ListingPage::Loaded& page) {
+        WebBrowser1DocumentComplete(page);
+    };
+    terminal_->OnSessionConnected = [this](corvane::TTnEmulVT&) {
+        TnEmulVT4SessionConnected();
+    };
+}
+
+void DriverDownload::setListingHosts(const QString& archive, const QString& mirror) {
+    archiveHost_ = archive.isEmpty() ? kDefaultArchiveHost : archive;
+    mirrorHost_ = mirror.isEmpty() ? kDefaultMirrorHost : mirror;
+}
+
+void DriverDownload::Button25Click() {
+    host_.showPanel(panel_);
+    terminal_->setVisible(false);
+}
+
+void DriverDownload::Button26Click() {
+    host_.showPanel(backupPanel_);
+    if (auto* modules = panelControl<QListWidget>(backupPanel_, "ListBox7"))
+        modules->clear();
+}
+
+void DriverDownload::loadListing(const QString& url) {
+    drivers_->clear();
+    page_.Navigate(url);
+}
+
+void DriverDownload::ComboBox3Select(int index) {
+    baseUrl_ = QStringLiteral("http://") + archiveHost_ +
+               (stableFlag_ == 1 ? QStringLiteral("/download/drivers/")
+                                 : QStringLiteral("/download/drivers/beta/"));
+    modelCode_ = driver_filters::modelCode(index);
+    loadListing(baseUrl_);
+}
+
+void DriverDownload::RadioButton1Click() {
+    if (!stable_->isChecked())
+        return;
+    baseUrl_ = QStringLiteral("http://") + mirrorHost_ + QStringLiteral("/files/vu/drivers/");
+    stableFlag_ = 1;
+    loadListing(baseUrl_);
+}
+
+void DriverDownload::RadioButton2Click() {
+    if (!beta_->isChecked())
+        return;
+    baseUrl_ = QStringLiteral("http://") + mirrorHost_ + QStringLiteral("/files/vu/drivers/beta/");
+    stableFlag_ = 0;
+    loadListing(baseUrl_);
+}
+
+void DriverDownload::WebBrowser1DocumentComplete(const ListingPage::Loaded& page) {
+    if (!page.error.isEmpty()) {
+        host_.addInformation(page.error); // not a silently empty list
+        return;
+    }
+    drivers_->addItems(
+        driver_filters::driverEntries(page.lines, modelCode_, host_.connection().moduleFolder));
+    drivers_->setSortingEnabled(true);
+    drivers_->sortItems(Qt::AscendingOrder);
+}
+
+void DriverDownload::setLocked(bool locked) {
+    host_.setNavigationEnabled(!locked);
+    for (QPushButton* button : lockExtra_)
+        button->setEnabled(!locked);
+    install_->setEnabled(!locked); // one install at a time
+}
+
+// The words of the script as the shell gets them: the URL, the archive's name and the module
+// folder, each quoted where needed; false (with a message) when one cannot be typed.
+bool DriverDownload::prepareWords(const QString& moduleFolder) {
+    struct Word {
+        const char* what;
+        QString text;
+        shell_words::WordKind kind;
+        QByteArray* typed;
+    };
+    const Word words[] = {
+        {"The driver's address", baseUrl_ + fileName_, shell_words::WordKind::Path, &typed_.url},
+        {"The driver's file name", fileName_, shell_words::WordKind::Name, &typed_.fileName},
+        {"The module folder", moduleFolder, shell_words::WordKind::Path, &typed_.moduleFolder},
+    };
+    for (const Word& word : words) {
+        const QByteArray bytes = word.text.toUtf8();
+        const std::optional<QByteArray> typed = shell_words::quoted(bytes, word.kind);
+        if (!typed) {
+            const QString refusal = shell_words::refusal(QLatin1String(word.what), bytes);
+            host_.addInformation(refusal);
+            host_.dialogs().information(refusal);
+            return false;
+        }
+        *word.typed = *typed;
+    }
+    return true;
+}
+
+void DriverDownload::Button27Click() {
+    const QList<QListWidgetItem*> selected = drivers_->selectedItems();
+    if (selected.isEmpty()) {
+        host_.dialogs().information(QStringLiteral("Please select driver to install"));
+        return;
+    }
+    fileName_ = selected.front()->text();
+    if (!host_.dialogs().warningQuestion(QStringLiteral("Are you sure you want to install ") +
+                                         fileName_))
+        return;
+    // Without a module folder "mv *.ko" would have no target and the install would only seem
+    // to succeed.
+    const QString moduleFolder = host_.connection().moduleFolder;
+    if (moduleFolder.isEmpty()) {
+        QStringList folders;
+        for (const char* folder : kModuleFolders)
+            folders << QLatin1String(folder);
+        const QString refusal =
+            QStringLiteral("Driver not installed: the receiver has no module folder (none of ") +
+            folders.join(QStringLiteral(", ")) + QStringLiteral(" was found)");
+        host_.addInformation(refusal);
+        host_.dialogs().information(refusal);
+        return;
+    }
+    if (!prepareWords(moduleFolder))
+        return;
+    setLocked(true);
+    terminal_->setVisible(true);
+    runner_.stop();
+    if (const auto failure = telnet_terminal::connectTo(*terminal_, host_.connection().host,
+                                                        host_.connection().savedTelnetPort, true))
+        finish(QStringLiteral("Driver install failed: ") + *failure);
+}
+
+void DriverDownload::finish(const QString& message) {
+    status_->clear();
+    status_->repaint();
+    host_.addInformation(message);
+    host_.dialogs().information(message);
+    setLocked(false);
+}
+
+void DriverDownload::TnEmulVT4SessionConnected() {
+    if (terminal_->Error() != 0) {
+        finish(QStringLiteral("Driver install failed: ") +
+               telnet_terminal::connectFailure(*terminal_));
+        return;
+    }
+    const QString waiting = QStringLiteral("Please wait! Installing ") + fileName_;
+    status_->setText(waiting);
+    status_->repaint();
+    host_.addInformation(waiting);
+
+    const ConnectionValues values = host_.connection();
+    // Each command goes to the shell as its bytes and to the Information list as its text.
+    auto command = [this](const QString& verb, const QByteArray& word) {
+        return [this, line = verb.toLatin1() + ' ' + word] {
+            telnet_terminal::typeLine(*terminal_, shell_words::asTyped(line));
+            host_.addInformation(shell_words::shown(line));
+        };
+    };
+    runner_.OnFailed = [this](const QString& message) {
+        finish(QStringLiteral("Driver install failed: ") + message);
+    };
+    std::vector<ScriptRunner::Step> script = telnet_terminal::loginSteps(*terminal_, values);
+    script.push_back({3000, [this] {
+                          telnet_terminal::typeLine(*terminal_, QStringLiteral("cd /tmp"));
+                          host_.addInformation(QStringLiteral("cd /tmp"));
+                      }});
+    script.push_back({3000, command(QStringLiteral("wget"), typed_.url)});
+    script.push_back({3000, command(QStringLiteral("tar -xzf"), typed_.fileName)});
+    script.push_back({3000, command(QStringLiteral("mv *.ko"), typed_.moduleFolder)});
+    script.push_back(
+        {10000, [this] {
+             status_->clear();
+             status_->repaint();
+             host_.dialogs().information(QStringLiteral(
+                 "Driver install complete, now reboot receiver by powering off and on"));
+             setLocked(false);
+         }});
+    runner_.start(std::move(script));
+}
+
+void DriverDownload::close() {
+    runner_.stop();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The driver download page: a listing of driver archives loaded from the maker's archive or
+// the vendor's mirror, filtered for the chosen model and the receiver's kernel; the chosen
+// archive is downloaded, unpacked and moved into the module folder by a script typed into a
+// hidden terminal.
+
+#include "ListingPage.h"
+#include "ScriptRunner.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+class WorkflowHost;
+namespace corvane {
+class TTnEmulVT;
+}
+
+class DriverDownload : public QObject {
+    Q_OBJECT
+public:
+    // backupPanel: the driver backup page that Button26 returns to. lockExtra: the buttons
+    // locked with the navigation during an install (the Settings panel's two).
+    DriverDownload(WorkflowHost& host, QWidget* panel, QWidget* backupPanel,
+                   corvane::TTnEmulVT* terminal, QList<QPushButton*> lockExtra);
+
+    // The hosts (with an optional ":port") of the two listing servers; empty keeps a default.
+    void setListingHosts(const QString& archive, const QString& mirror);
+
+    void Button25Click();
+    void Button26Click();
+    void ComboBox3Select(int index);
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void WebBrowser1DocumentComplete(const ListingPage::Loaded& page);
+    void Button27Click();
+    void TnEmulVT4SessionConnected();
+    void close();
+
+    static const QString kDefaultArchiveHost;
+    static const QString kDefaultMirrorHost;
+
+private:
+    struct TypedInstall {
+        QByteArray url, fileName, moduleFolder;
+    };
+    void loadListing(const QString& url);
+    void setLocked(bool locked);
+    void finish(const QString& message);
+    bool prepareWords(const QString& moduleFolder);
+
+    WorkflowHost& host_;
+    QWidget* panel_;
+    QWidget* backupPanel_;
+    QComboBox* models_;
+    QRadioButton* stable_;
+    QRadioButton* beta_;
+    QListWidget* drivers_;
+    QPushButton* install_;
+    QLabel* status_;
+    corvane::TTnEmulVT* terminal_;
+    QList<QPushButton*> lockExtra_;
+    ListingPage page_;
+    ScriptRunner runner_;
+
+    QString archiveHost_ = kDefaultArchiveHost;
+    QString mirrorHost_ = kDefaultMirrorHost;
+    int stableFlag_ = 1; // 1 stable, 0 beta
+    QString baseUrl_;
+    QString modelCode_;
+    QString fileName_;
+    TypedInstall typed_;
+};
