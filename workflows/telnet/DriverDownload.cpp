@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "DriverFilters.h"
+#include "ModuleFolders.h"
 #include "PanelControl.h"
 #include "ShellWords.h"
 #include "TelnetTerminal.h"
@@ -17,12 +18,6 @@
 // The maker's own archive serves both; a mirror of one's own goes into Corvane.ini.
 const QString DriverDownload::kDefaultArchiveHost = QStringLiteral("archive.vuplus.com");
 const QString DriverDownload::kDefaultMirrorHost = QStringLiteral("archive.vuplus.com");
-
-namespace {
-const char* const kModuleFolders[] = {"/lib/modules/3.3.8-2.0/extra/",
-                                      "/lib/modules/3.3.6-1.2/extra/", "/lib/modules/3.1.1/extra/",
-                                      "/lib/modules/2.6.18-7.3/extra/"};
-}
 
 DriverDownload::DriverDownload(WorkflowHost& host, QWidget* panel, QWidget* backupPanel,
                                corvane::TTnEmulVT* terminal, QList<QPushButton*> lockExtra)
