@@ -38,7 +38,7 @@ TEST_P(ChannelListUploadOn, SendsEveryShownFileAndSatellitesTwice) {
     ASSERT_TRUE(widget("Button18")->isEnabled());
     dialogs.queueAnswer(true);
     click("Button18");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     for (const char* name :
          {"lamedb", "userbouquet.a.tv", "userbouquet.b.tv", "satellites.xml", "whitelist"})
         EXPECT_EQ(read(remote(QStringLiteral("/etc/enigma2/") + name)), files.at(name)) << name;

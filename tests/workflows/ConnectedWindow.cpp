@@ -9,14 +9,24 @@
 
 ConnectedWindow::ConnectedWindow(corvane::test::ReceiverSimOptions options)
     : sim(std::make_unique<corvane::test::ReceiverSim>(options)) {
+    // Every handler stops its errors where it is entered: one that reaches the application
+    // object has crossed Qt's frames.
     auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance());
-    app->setErrorReporter([this](const QString& text) { errors << text; });
+    app->setErrorReporter([](const QString& text) {
+        ADD_FAILURE() << "an error escaped its handler: " << text.toStdString();
+    });
 }
 
 ConnectedWindow::~ConnectedWindow() {
     form.reset();
-    auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance());
-    app->setErrorReporter([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+}
+
+QStringList ConnectedWindow::errors() const {
+    QStringList texts;
+    for (const auto& shown : dialogs.shown())
+        if (shown.kind == corvane::ScriptedDialogs::Shown::Error)
+            texts << shown.text;
+    return texts;
 }
 
 void ConnectedWindow::start(const QString& address, const QString& password, int ftpPort) {
@@ -36,7 +46,7 @@ void ConnectedWindow::start(const QString& address, const QString& password, int
 void ConnectedWindow::startConnected() {
     start();
     click("Button12");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     ASSERT_EQ(information().size(), 1);
     ASSERT_TRUE(information()[0].startsWith('2')) << information()[0].toStdString();
 }

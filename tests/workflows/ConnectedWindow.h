@@ -41,6 +41,8 @@ protected:
     // Stops the simulator's FTP server as the session's n-th data transfer (listings count)
     // begins, so that the run fails in the middle.
     void stopReceiverAtTransfer(FtpSession session, int n);
+    // What the general error box showed, in order.
+    QStringList errors() const;
     // The text of the last box shown, or "<none>".
     QString lastBox() const {
         return dialogs.shown().empty() ? QStringLiteral("<none>") : dialogs.shown().back().text;
@@ -53,7 +55,6 @@ protected:
     std::unique_ptr<corvane::test::ReceiverSim> sim;
     corvane::ScriptedDialogs dialogs;
     corvane::RecordingDesktop desktop;
-    QStringList errors; // what reached the general error box
     std::unique_ptr<TForm1> form;
 };
 

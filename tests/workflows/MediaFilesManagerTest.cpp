@@ -64,7 +64,7 @@ TEST_P(MediaFilesManagerOn, ListsDownloadsUploadsAndDeletesRecordings) {
     write(local("films/" + two[0]), "an older copy");
     selectRemote(two);
     click("Button11");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     for (const QString& name : two) {
         EXPECT_EQ(read(local("films/" + name)), read(remote(movies + name))) << name.toStdString();
         EXPECT_TRUE(information().contains(local("films/" + name) + " download complete"));
@@ -81,7 +81,7 @@ TEST_P(MediaFilesManagerOn, ListsDownloadsUploadsAndDeletesRecordings) {
     widget<corvane::FileListBox>("FileListBox1")->update();
     selectLocal({"new.ts"});
     click("Button10");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(read(remote(movies + "new.ts")), recording);
     EXPECT_TRUE(information().contains(movies + "new.ts upload complete"));
     EXPECT_TRUE(items("ListBox5").contains("new.ts"));
@@ -122,7 +122,7 @@ TEST_F(MediaFilesManager, RefusalsNameWhatIsMissing) {
     EXPECT_EQ(lastBox(), "Select a local file to delete");
     click("Button14");
     EXPECT_EQ(lastBox(), "Select a local file to delete");
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
 }
 
 TEST_F(MediaFilesManager, AMissingUsbMovieFolderIsCreatedAndTheDeviceLineKept) {
@@ -137,7 +137,7 @@ TEST_F(MediaFilesManager, AMissingUsbMovieFolderIsCreatedAndTheDeviceLineKept) {
     EXPECT_TRUE(items("ListBox5").isEmpty());
     chooseDevice(0);
     EXPECT_TRUE(items("ListBox4").isEmpty());
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
 }
 
 TEST_F(MediaFilesManager, ReceiverGoneMidDownloadKeepsTheOldLocalFile) {
@@ -152,7 +152,7 @@ TEST_F(MediaFilesManager, ReceiverGoneMidDownloadKeepsTheOldLocalFile) {
     selectRemote({name});
     stopReceiverAtTransfer(FtpSession::FTP3, 2); // the listing, then the RETR
     click("Button11");
-    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_FALSE(errors().isEmpty());
     EXPECT_EQ(read(local("films/" + name)), "the copy the user already had");
     EXPECT_EQ(QDir(local("films")).entryList(QDir::Files), QStringList{name});
 }

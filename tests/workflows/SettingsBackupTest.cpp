@@ -1,6 +1,7 @@
 #include "ConnectedWindow.h"
 
 #include <QDir>
+#include <QLabel>
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_P(SettingsBackupOn, BackupThenRestoreLeavesTheReceiverByteForByte) {
 
     dialogs.queueAnswer(true);
     click("Button8");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(lastBox(),
               "Settings Saved to enigma2 tuxbox and cfg folders in " + work.path() + "/");
     for (const auto& [path, bytes] : receiverSettings())
@@ -65,7 +66,7 @@ TEST_P(SettingsBackupOn, BackupThenRestoreLeavesTheReceiverByteForByte) {
     QFile::remove(remote("/usr/keys/AutoRoll.Key"));
     dialogs.queueAnswer(true);
     click("Button9");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(lastBox(), "Settings restored now reboot receiver by powering off and on");
     EXPECT_EQ(information().back(),
               "Settings restored now reboot receiver by powering off and on.");
@@ -102,7 +103,7 @@ TEST_F(SettingsBackup, RestoreRefusesAnEmptyTuxboxFolderBeforeSendingAnything) {
     EXPECT_TRUE(widget("Button9")->isEnabled());
 }
 
-TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLocalFile) {
+TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorUnlocksAndLosesNoLocalFile) {
     startConnected();
     // An earlier backup of every file; the receiver goes away as the first file comes.
     std::map<QString, QByteArray> earlier;
@@ -114,12 +115,15 @@ TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLoca
     stopReceiverAtTransfer(FtpSession::FTP, 2); // the listing, then the first RETR
     dialogs.queueAnswer(true);
     click("Button8");
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_FALSE(errors[0].isEmpty());
-    EXPECT_FALSE(navigationEnabled());
-    EXPECT_FALSE(widget("Button8")->isEnabled());
-    EXPECT_FALSE(widget("Button9")->isEnabled());
-    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::FtpBusy);
+    ASSERT_EQ(errors().size(), 1);
+    // What was being done, then the error's own message.
+    EXPECT_TRUE(errors()[0].startsWith("Backing up /etc/enigma2/")) << errors()[0].toStdString();
+    EXPECT_GT(errors()[0].indexOf(": "), 0);
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_TRUE(widget("Button8")->isEnabled());
+    EXPECT_TRUE(widget("Button9")->isEnabled());
+    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
+    EXPECT_EQ(widget<QLabel>("Label7")->text(), QString());
     // Each local file is the earlier copy or, where its download had completed before the
     // receiver went away, the receiver's whole file: nothing lost, nothing half written.
     const auto now = filesBelow(local("enigma2"));
