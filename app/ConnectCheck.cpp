@@ -109,6 +109,7 @@ void TForm1::connectionLost() {
     disconnectSessions();
     keepAliveMode_ = KeepAliveMode::Off;
     connected_ = false;
+    receiverLost_ = true;
     setNavigationEnabled(false);
     showPanel(ui->NetworkPanel);
     ui->Button12->setEnabled(true);
@@ -235,6 +236,7 @@ void TForm1::Button12Click() {
         throw;
     }
     connected_ = true;
+    receiverLost_ = false;
     setNavigationEnabled(true);
     ui->Button12->setEnabled(false);
     for (QLineEdit* edit : connectionFields())

@@ -203,14 +203,15 @@ void TForm1::showPanel(QWidget* panel) {
     }
 }
 
-// Before "Connect" has succeeded (again) there is no session for any panel to use.
+// Once the receiver is lost, a run that ends does not open the panels again: there is no
+// session for them to use until "Connect" succeeds.
 void TForm1::setNavigationEnabled(bool enabled) {
     for (QPushButton* button : navigationButtons())
-        button->setEnabled(enabled && connected_);
+        button->setEnabled(enabled && !receiverLost_);
 }
 
 void TForm1::setKeepAliveMode(KeepAliveMode mode) {
-    keepAliveMode_ = connected_ ? mode : KeepAliveMode::Off;
+    keepAliveMode_ = receiverLost_ ? KeepAliveMode::Off : mode;
 }
 
 void TForm1::addInformation(const QString& line) {

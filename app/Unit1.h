@@ -117,8 +117,11 @@ private:
     QString titleText_;
     QString versionText_;
     KeepAliveMode keepAliveMode_ = KeepAliveMode::Off;
-    bool connected_ = false;        // a connect check succeeded and the receiver has not been lost
-    QStringList incompleteUploads_; // remote files that a failed upload cut short
+    // A connect check succeeded and the receiver has not been lost since.
+    bool connected_ = false;
+    // The sessions could not be opened again: only "Connect" helps now.
+    bool receiverLost_ = false;
+    QStringList incompleteUploads_;        // remote files that a failed upload cut short
     std::optional<SettingsFile> settings_; // the lines read at start-up, kept until exit
     bool destroyed_ = false;
 
