@@ -92,3 +92,34 @@ TEST_F(DriverModules, UnreachableReceiverIsTheOnlyEntry) {
 }
 
 } // namespace
+
+namespace {
+
+class DriverModulesWithoutModuleFolder : public ConnectedWindow {
+protected:
+    DriverModulesWithoutModuleFolder() : ConnectedWindow({.kernel = QString()}) {}
+};
+
+TEST_F(DriverModulesWithoutModuleFolder, BackupAndRestoreAreRefusedAtOnce) {
+    startConnected();
+    ASSERT_TRUE(form->connection().moduleFolder.isEmpty());
+    write(local("module_backup/dvb.ko"), "module");
+    const auto rootBefore = filesBelow(remote("/"));
+    click("Button22");
+    for (const char* button : {"Button23", "Button24"}) {
+        dialogs.clear();
+        click(QLatin1String(button));
+        EXPECT_EQ(dialogs.texts(), QStringList{"No driver module folder was found on the "
+                                               "receiver: driver backup and restore are not "
+                                               "possible for its kernel"})
+            << button;
+        EXPECT_TRUE(navigationEnabled());
+        EXPECT_TRUE(widget(QLatin1String(button))->isEnabled());
+        EXPECT_FALSE(form->session(FtpSession::FTP5).Connected());
+    }
+    EXPECT_EQ(filesBelow(local("module_backup")).size(), 1u);
+    EXPECT_EQ(filesBelow(remote("/")), rootBefore);
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+} // namespace
