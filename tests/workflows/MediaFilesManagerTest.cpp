@@ -154,7 +154,9 @@ TEST_F(MediaFilesManager, ReceiverGoneMidDownloadKeepsTheOldLocalFile) {
     selectRemote({name});
     stopReceiverAtTransfer(FtpSession::FTP3, 2); // the listing, then the RETR
     click("Button11");
-    EXPECT_FALSE(errors().isEmpty());
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith("Downloading /media/hdd/movie/" + name + ": "))
+        << errors()[0].toStdString();
     EXPECT_EQ(read(local("films/" + name)), "the copy the user already had");
     EXPECT_EQ(QDir(local("films")).entryList(QDir::Files), QStringList{name});
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 
 namespace {
@@ -49,6 +50,7 @@ TEST_F(Recovery, UploadBrokenOffIsReportedAndRemovedAndTheNextBackupWorks) {
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].startsWith("Uploading " + target + ": ")) << errors()[0].toStdString();
     expectIdle("Label8");
+    EXPECT_EQ(widget<QProgressBar>("ProgressBar2")->value(), 0);
     for (const char* control : {"Button10", "Button11", "Button13", "Button14", "ComboBox1"})
         EXPECT_TRUE(widget(QLatin1String(control))->isEnabled()) << control;
     EXPECT_TRUE(
@@ -87,6 +89,33 @@ TEST_F(Recovery, ReceiverStillGoneReturnsTheWindowToConnect) {
     backUpSettings();
     EXPECT_EQ(errors().size(), 1) << errors().join("\n").toStdString();
     EXPECT_EQ(read(local("enigma2/lamedb")), read(remote("/etc/enigma2/lamedb")));
+}
+
+TEST_F(Recovery, DriverRunStoppedByALocalErrorClosesItsSessionAndTheNextRunWorks) {
+    startConnected();
+    const QString folder = QStringLiteral("/lib/modules/3.1.1/extra/");
+    const QStringList modules = QDir(remote(folder)).entryList(QDir::Files);
+    ASSERT_FALSE(modules.isEmpty());
+    // A folder where the first module's copy should go: the receiver is fine, the run is not.
+    QDir().mkpath(local("module_backup/" + modules[0] + "/in the way"));
+    click("Button22");
+    dialogs.queueAnswer(true);
+    click("Button23");
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith("Backing up " + folder + modules[0] + ": "))
+        << errors()[0].toStdString();
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_FALSE(widget("Button8")->testAttribute(Qt::WA_ForceDisabled));
+    EXPECT_TRUE(widget("Button23")->isEnabled());
+    EXPECT_EQ(widget<QLabel>("Label18")->text(), QString());
+    EXPECT_FALSE(form->session(FtpSession::FTP5).Connected());
+
+    QDir(local("module_backup/" + modules[0])).removeRecursively();
+    dialogs.queueAnswer(true);
+    click("Button23");
+    EXPECT_EQ(errors().size(), 1) << errors().join("\n").toStdString();
+    EXPECT_EQ(lastBox(),
+              "Successfully backed up original driver to " + work.path() + "/module_backup/");
 }
 
 TEST_F(Recovery, KeepAliveTickOpensClosedSessionsAgain) {

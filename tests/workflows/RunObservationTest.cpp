@@ -25,6 +25,7 @@ struct RunCase {
     std::optional<KeepAliveMode> mode;
     bool navigationLocked;
     QStringList lockedControls;
+    const char* bar = nullptr; // the panel's progress bar, empty at the end of the run
 };
 
 struct Snapshot {
@@ -84,7 +85,8 @@ const RunCase kRuns[] = {
      "Backing up /etc/enigma2/lamedb",
      KeepAliveMode::FtpBusy,
      true,
-     {"Button8", "Button9"}},
+     {"Button8", "Button9"},
+     "ProgressBar1"},
     {"SettingsRestore",
      [](Observed& t) {
          ConnectedWindow::write(t.local("enigma2/lamedb"), "eDVB services /4/\n");
@@ -100,7 +102,8 @@ const RunCase kRuns[] = {
      "Restoring settings please wait",
      KeepAliveMode::FtpBusy,
      true,
-     {"Button8", "Button9"}},
+     {"Button8", "Button9"},
+     "ProgressBar1"},
     {"ChannelListUpload",
      [](Observed& t) { t.openChannels(); },
      "Button18",
@@ -125,7 +128,8 @@ const RunCase kRuns[] = {
      KeepAliveMode::Ftp3Busy,
      true,
      {"Button10", "Button11", "Button13", "Button14", "ComboBox1", "DriveComboBox1",
-      "DirectoryListBox1", "FileListBox1"}},
+      "DirectoryListBox1", "FileListBox1"},
+     "ProgressBar2"},
     {"MediaDownload",
      [](Observed& t) {
          t.openMedia({});
@@ -139,7 +143,8 @@ const RunCase kRuns[] = {
      KeepAliveMode::Ftp3Busy,
      true,
      {"Button10", "Button11", "Button13", "Button14", "ComboBox1", "DriveComboBox1",
-      "DirectoryListBox1", "FileListBox1", "ListBox5"}},
+      "DirectoryListBox1", "FileListBox1", "ListBox5"},
+     "ProgressBar2"},
     {"MediaRemoteDelete",
      [](Observed& t) {
          t.openMedia({});
@@ -177,7 +182,8 @@ const RunCase kRuns[] = {
      "Backing up, please wait!",
      std::nullopt,
      true,
-     {"Button8", "Button9", "Button23", "Button24"}},
+     {"Button8", "Button9", "Button23", "Button24"},
+     "ProgressBar3"},
     {"DriverRestore",
      [](Observed& t) {
          ConnectedWindow::write(t.local("module_backup/dvb-bcm7424.ko"), "\x7f"
@@ -193,7 +199,8 @@ const RunCase kRuns[] = {
      "Restoring, please wait!",
      std::nullopt,
      true,
-     {"Button8", "Button9", "Button23", "Button24"}},
+     {"Button8", "Button9", "Button23", "Button24"},
+     "ProgressBar3"},
 };
 
 TEST_P(Observed, ShowsItsTextsAndHoldsItsLockWhileItsTransfersRun) {
@@ -258,6 +265,9 @@ TEST_P(Observed, ShowsItsTextsAndHoldsItsLockWhileItsTransfersRun) {
         }
     EXPECT_EQ(widget<QLabel>(QLatin1String(run.statusLabel))->text().toStdString(), "");
     EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
+    if (run.bar) {
+        EXPECT_EQ(widget<QProgressBar>(QLatin1String(run.bar))->value(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRun, Observed, ::testing::ValuesIn(kRuns),
