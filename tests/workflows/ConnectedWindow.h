@@ -8,6 +8,8 @@
 #include "Unit1.h"
 
 #include <QByteArray>
+#include <QEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -62,6 +64,23 @@ protected:
     corvane::ScriptedDialogs dialogs;
     corvane::RecordingDesktop desktop;
     std::unique_ptr<TForm1> form;
+};
+
+// The texts a label showed each time it was painted (the window must be shown).
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            texts << label_->text();
+        return false;
+    }
+
+private:
+    QLabel* label_;
 };
 
 // Every file below a folder, relative path to content.

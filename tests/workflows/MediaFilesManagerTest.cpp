@@ -239,3 +239,23 @@ TEST_F(MediaFilesManager, ChooserOffersItsThreeDevicesAndNothingTyped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MediaFilesManager, LocalDeleteStatusIsPaintedForEachFile) {
+    startConnected();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    write(local("films/a.ts"), "a");
+    write(local("films/b.ts"), "b");
+    openWithLocalFolder();
+    selectLocal({"a.ts", "b.ts"});
+    PaintedTexts painted(widget<QLabel>("Label8"));
+    dialogs.queueAnswer(true);
+    click("Button13");
+    EXPECT_TRUE(painted.texts.contains("Deleting a.ts")) << painted.texts.join("|").toStdString();
+    EXPECT_TRUE(painted.texts.contains("Deleting b.ts")) << painted.texts.join("|").toStdString();
+    EXPECT_EQ(widget<QLabel>("Label8")->text(), QString());
+}
+
+} // namespace
