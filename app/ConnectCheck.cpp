@@ -1,6 +1,7 @@
 // The "Connect" button, the five FTP sessions and the keep-alive tick.
 #include "IdException.h"
 #include "IdFTP.h"
+#include "ModuleFolders.h"
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
@@ -23,13 +24,6 @@ constexpr int kReadTimeout = 60000;
 const char* const kReceiverLost =
     "The receiver cannot be reached: check that it is switched on and on the network, then "
     "press Connect";
-
-const char* const kModuleFolders[] = {
-    "/lib/modules/3.3.8-2.0/extra/",
-    "/lib/modules/3.3.6-1.2/extra/",
-    "/lib/modules/3.1.1/extra/",
-    "/lib/modules/2.6.18-7.3/extra/",
-};
 
 } // namespace
 
