@@ -1,7 +1,9 @@
 #include "ConnectedWindow.h"
 
 #include "GuardedApplication.h"
+#include "LocalBrowsing.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -53,6 +55,19 @@ void ConnectedWindow::startConnected() {
 
 void ConnectedWindow::click(const QString& name) {
     QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton);
+}
+
+void ConnectedWindow::openMediaWithDisk(const std::map<QString, QByteArray>& localFiles) {
+    for (const auto& [name, bytes] : localFiles)
+        write(local("films/" + name), bytes);
+    QDir().mkpath(local("films"));
+    click("Button4");
+    auto* folders = widget<corvane::DirectoryListBox>("DirectoryListBox1");
+    folders->setDirectory(local("films"));
+    emit folders->changed();
+    auto* devices = widget<QComboBox>("ComboBox1");
+    devices->setCurrentIndex(1);
+    emit devices->activated(1);
 }
 
 QStringList ConnectedWindow::items(const QString& listName) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <ostream>
 
@@ -43,6 +44,8 @@ protected:
         return w;
     }
     void click(const QString& name);
+    // The Media panel on a local folder "films" holding these files, with the SATA disk chosen.
+    void openMediaWithDisk(const std::map<QString, QByteArray>& localFiles);
     QStringList items(const QString& listName);
     QStringList information() { return items(QStringLiteral("ListBox1")); }
     bool navigationEnabled();

@@ -31,16 +31,8 @@ protected:
 
 TEST_F(Recovery, UploadBrokenOffIsReportedAndRemovedAndTheNextBackupWorks) {
     startConnected();
-    QDir().mkpath(local("films"));
     const QString name = QStringLiteral("long recording.ts");
-    write(local("films/" + name), QByteArray(64 << 20, 'u'));
-    click("Button4");
-    auto* folders = widget<corvane::DirectoryListBox>("DirectoryListBox1");
-    folders->setDirectory(local("films"));
-    emit folders->changed();
-    auto* devices = widget<QComboBox>("ComboBox1");
-    devices->setCurrentIndex(1);
-    emit devices->activated(1);
+    openMediaWithDisk({{name, QByteArray(64 << 20, 'u')}});
     auto* files = widget<corvane::FileListBox>("FileListBox1");
     files->setCurrentItem(files->item(0), QItemSelectionModel::Select);
 

@@ -39,18 +39,7 @@ class Observed : public ConnectedWindow, public ::testing::WithParamInterface<Ru
 public:
     using ConnectedWindow::click;
     using ConnectedWindow::local;
-    void openMedia(const std::map<QString, QByteArray>& localFiles) {
-        for (const auto& [name, bytes] : localFiles)
-            write(local("films/" + name), bytes);
-        QDir().mkpath(local("films"));
-        click("Button4");
-        auto* folders = widget<corvane::DirectoryListBox>("DirectoryListBox1");
-        folders->setDirectory(local("films"));
-        emit folders->changed();
-        auto* devices = widget<QComboBox>("ComboBox1");
-        devices->setCurrentIndex(1);
-        emit devices->activated(1);
-    }
+    using ConnectedWindow::openMediaWithDisk;
     void selectLocal(const QString& name) {
         auto* files = widget<corvane::FileListBox>("FileListBox1");
         for (int i = 0; i < files->count(); ++i)
@@ -117,7 +106,7 @@ const RunCase kRuns[] = {
      {"Button18"}},
     {"MediaUpload",
      [](Observed& t) {
-         t.openMedia({{"new.ts", QByteArray(1 << 20, 'n')}});
+         t.openMediaWithDisk({{"new.ts", QByteArray(1 << 20, 'n')}});
          t.selectLocal("new.ts");
      },
      "Button10",
@@ -132,7 +121,7 @@ const RunCase kRuns[] = {
      "ProgressBar2"},
     {"MediaDownload",
      [](Observed& t) {
-         t.openMedia({});
+         t.openMediaWithDisk({});
          t.selectRemote(kRecording);
      },
      "Button11",
@@ -147,7 +136,7 @@ const RunCase kRuns[] = {
      "ProgressBar2"},
     {"MediaRemoteDelete",
      [](Observed& t) {
-         t.openMedia({});
+         t.openMediaWithDisk({});
          t.selectRemote(kRecording);
      },
      "Button14",
@@ -160,7 +149,7 @@ const RunCase kRuns[] = {
      {"ComboBox1"}},
     {"MediaLocalDelete",
      [](Observed& t) {
-         t.openMedia({{"old.ts", "old"}});
+         t.openMediaWithDisk({{"old.ts", "old"}});
          t.selectLocal("old.ts");
      },
      "Button13",
