@@ -1,4 +1,5 @@
 // The "Connect" button, the five FTP sessions and the keep-alive tick.
+#include "IdException.h"
 #include "IdFTP.h"
 #include "ModuleFolders.h"
 #include "Unit1.h"
@@ -19,6 +20,10 @@ constexpr int kConnectTimeout = 10000;
 // A receiver that stops answering mid-command is given a minute (a busy disk may pause a
 // transfer for several seconds) before the operation fails instead of freezing the window.
 constexpr int kReadTimeout = 60000;
+
+const char* const kReceiverLost =
+    "The receiver cannot be reached: check that it is switched on and on the network, then "
+    "press Connect";
 
 } // namespace
 
@@ -44,19 +49,120 @@ void TForm1::setSessionTimeouts(int connectTimeout, int readTimeout) {
 }
 
 TIdFTP& TForm1::session(FtpSession which) {
+    TIdFTP* ftp = &FTP5; // opened and closed by each driver run, never reopened here
     switch (which) {
     case FtpSession::FTP:
-        return FTP;
-    case FtpSession::FTP2:
-        return FTP2;
-    case FtpSession::FTP3:
-        return FTP3;
-    case FtpSession::FTP4:
-        return FTP4;
-    case FtpSession::FTP5:
+        ftp = &FTP;
         break;
+    case FtpSession::FTP2:
+        ftp = &FTP2;
+        break;
+    case FtpSession::FTP3:
+        ftp = &FTP3;
+        break;
+    case FtpSession::FTP4:
+        ftp = &FTP4;
+        break;
+    case FtpSession::FTP5:
+        return FTP5;
     }
-    return FTP5;
+    reopenIfClosed(*ftp);
+    return *ftp;
+}
+
+namespace {
+QString sessionName(const TIdFTP& ftp, const QList<const TIdFTP*>& sessions) {
+    const qsizetype index = sessions.indexOf(&ftp);
+    return index == 0 ? QStringLiteral("FTP") : QStringLiteral("FTP%1").arg(index + 1);
+}
+} // namespace
+
+// A session the receiver closed (it restarted, or a transfer broke off) is opened and logged
+// in again at its next use, so that the user goes on without restarting the program.
+void TForm1::reopenIfClosed(TIdFTP& ftp) {
+    if (!connected_ || ftp.Connected())
+        return;
+    try {
+        ftp.Disconnect(false);
+        setUpSession(ftp);
+        ftp.Connect();
+        ftp.ChangeDir(QStringLiteral("/"));
+    } catch (const std::exception&) {
+        connectionLost();
+        throw std::runtime_error(kReceiverLost);
+    }
+    addInformation(sessionName(ftp, {&FTP, &FTP2, &FTP3, &FTP4}) +
+                   QStringLiteral(" session was closed by the receiver: connected and logged "
+                                  "in again"));
+    removeIncompleteUploads(ftp);
+}
+
+// The receiver is gone: the window returns to its state before "Connect", which the user
+// presses once the receiver is back.
+void TForm1::connectionLost() {
+    disconnectSessions();
+    keepAliveMode_ = KeepAliveMode::Off;
+    connected_ = false;
+    receiverLost_ = true;
+    setNavigationEnabled(false);
+    showPanel(ui->NetworkPanel);
+    ui->Button12->setEnabled(true);
+    for (QLineEdit* edit : connectionFields())
+        edit->setEnabled(true);
+}
+
+void TForm1::noteIncompleteUpload(const QString& remotePath) {
+    if (!incompleteUploads_.contains(remotePath))
+        incompleteUploads_ << remotePath;
+    addInformation(remotePath +
+                   QStringLiteral(" is incomplete on the receiver: it will be removed"));
+}
+
+void TForm1::removeIncompleteUploads(TIdFTP& ftp) {
+    while (!incompleteUploads_.isEmpty()) {
+        const QString path = incompleteUploads_.first();
+        try {
+            ftp.Delete(path);
+            addInformation(path + QStringLiteral(" (incomplete) removed from the receiver"));
+        } catch (const corvane::ftp::EIdReplyRFCError&) {
+            // Refused: nothing of it was written, or it is gone already.
+        }
+        incompleteUploads_.removeFirst();
+    }
+}
+
+// The sessions no run is using now: those the keep-alive tick may send on.
+QList<TIdFTP*> TForm1::idleSessions() const {
+    auto* self = const_cast<TForm1*>(this);
+    switch (keepAliveMode_) {
+    case KeepAliveMode::Off:
+        return {};
+    case KeepAliveMode::AllIdle:
+        return {&self->FTP, &self->FTP2, &self->FTP3, &self->FTP4};
+    case KeepAliveMode::FtpBusy:
+        return {&self->FTP2, &self->FTP3, &self->FTP4};
+    case KeepAliveMode::Ftp2Busy:
+        return {&self->FTP, &self->FTP3, &self->FTP4};
+    case KeepAliveMode::Ftp3Busy:
+        return {&self->FTP, &self->FTP2, &self->FTP4};
+    case KeepAliveMode::Ftp4Busy:
+        return {&self->FTP, &self->FTP2, &self->FTP3};
+    }
+    return {};
+}
+
+void TForm1::recoverSessions() {
+    for (TIdFTP* ftp : {&FTP, &FTP2, &FTP3, &FTP4})
+        if (!ftp->Connected())
+            ftp->Disconnect(false); // opened again at its next use
+    // Only when no run is left: a run interrupted further out may be using any session.
+    if (keepAliveMode_ != KeepAliveMode::AllIdle)
+        return;
+    for (TIdFTP* ftp : idleSessions())
+        if (ftp->Connected()) {
+            removeIncompleteUploads(*ftp);
+            return;
+        }
 }
 
 ConnectionValues TForm1::connection() const {
@@ -123,12 +229,15 @@ void TForm1::Button12Click() {
         disconnectSessions();
         throw;
     }
+    connected_ = true;
+    receiverLost_ = false;
     setNavigationEnabled(true);
     ui->Button12->setEnabled(false);
     for (QLineEdit* edit : connectionFields())
         edit->setEnabled(false);
     probeModuleFolder();
     keepAliveMode_ = KeepAliveMode::AllIdle;
+    removeIncompleteUploads(FTP);
 }
 
 // Which of the four kernels the receiver runs shows in which module folder exists.
@@ -146,28 +255,10 @@ void TForm1::probeModuleFolder() {
 }
 
 void TForm1::TimerTimer() {
-    QList<TIdFTP*> sessions;
-    switch (keepAliveMode_) {
-    case KeepAliveMode::Off:
-        return;
-    case KeepAliveMode::AllIdle:
-        sessions = {&FTP, &FTP2, &FTP3, &FTP4};
-        break;
-    case KeepAliveMode::FtpBusy:
-        sessions = {&FTP2, &FTP3, &FTP4};
-        break;
-    case KeepAliveMode::Ftp2Busy:
-        sessions = {&FTP, &FTP3, &FTP4};
-        break;
-    case KeepAliveMode::Ftp3Busy:
-        sessions = {&FTP, &FTP2, &FTP4};
-        break;
-    case KeepAliveMode::Ftp4Busy:
-        sessions = {&FTP, &FTP2, &FTP3};
-        break;
-    }
-    for (TIdFTP* ftp : sessions)
+    for (TIdFTP* ftp : idleSessions()) {
+        reopenIfClosed(*ftp);
         ftp->Noop(); // a failure ends the tick in the error box; the next tick tries again
+    }
 }
 
 void TForm1::disconnectSessions() {

@@ -73,7 +73,7 @@ std::optional<QChar> typedCharacter(const QKeyEvent* event) {
 TForm1::TForm1(QString workFolder, corvane::Dialogs& dialogs, corvane::Desktop& desktop,
                QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), workFolder_(std::move(workFolder)),
-      dialogs_(dialogs), desktop_(desktop) {
+      dialogs_(dialogs), desktop_(desktop), edge_(dialogs, [this] { recoverSessions(); }) {
     ui->setupUi(this);
     useFontWithFallbacks(this,
                          {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
@@ -95,44 +95,37 @@ TForm1::~TForm1() {
 }
 
 void TForm1::createWorkflows() {
-    settingsBackup_ = std::make_unique<SettingsBackup>(*this, ui->SettingsPanel);
-    channelListUpload_ = std::make_unique<ChannelListUpload>(*this, ui->ChannelPanel);
-    mediaFilesManager_ = std::make_unique<MediaFilesManager>(*this, ui->MediaPanel);
-    driverModules_ = std::make_unique<DriverModules>(*this, ui->Driver_Panel,
-                                                     QList<QPushButton*>{ui->Button8, ui->Button9});
+    settingsBackup_ = std::make_unique<SettingsBackup>(*this, *ui);
+    channelListUpload_ = std::make_unique<ChannelListUpload>(*this, *ui);
+    mediaFilesManager_ = std::make_unique<MediaFilesManager>(*this, *ui);
+    driverModules_ = std::make_unique<DriverModules>(*this, *ui);
     telnetConsole_ = std::make_unique<TelnetConsole>(*this, ui->TelnetPanel, ui->TnEmulVT1);
     hddManager_ = std::make_unique<HddManager>(*this, ui->HDD_Manager_Panel, ui->TnEmulVT2);
     ipkInstaller_ = std::make_unique<IpkInstaller>(*this, ui->IPK_Panel, ui->TnEmulVT3);
     driverDownload_ = std::make_unique<DriverDownload>(
         *this, ui->Driver_Upload_Panel, ui->Driver_Panel, ui->TnEmulVT4,
         QList<QPushButton*>{ui->Button8, ui->Button9});
-
-    using namespace std::placeholders;
-    FTP.OnWorkBegin = std::bind(&SettingsBackup::FTPWorkBegin, settingsBackup_.get(), _1, _2, _3);
-    FTP.OnWork = std::bind(&SettingsBackup::FTPWork, settingsBackup_.get(), _1, _2, _3);
-    FTP.OnWorkEnd = std::bind(&SettingsBackup::FTPWorkEnd, settingsBackup_.get(), _1, _2);
-    FTP3.OnWork = std::bind(&MediaFilesManager::FTP3Work, mediaFilesManager_.get(), _1, _2, _3);
-    FTP3.OnWorkEnd = std::bind(&MediaFilesManager::FTP3WorkEnd, mediaFilesManager_.get(), _1, _2);
-    FTP5.OnWork = std::bind(&DriverModules::FTP5Work, driverModules_.get(), _1, _2, _3);
-    FTP5.OnWorkEnd = std::bind(&DriverModules::FTP5WorkEnd, driverModules_.get(), _1, _2);
 }
 
 void TForm1::connectHandlers() {
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(ui->Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
-    connect(ui->Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
-    connect(&Timer, &QTimer::timeout, this, &TForm1::TimerTimer);
-    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-    connect(ui->Button17, &QPushButton::clicked, this, &TForm1::Button17Click);
-    connect(ui->Button19, &QPushButton::clicked, this, &TForm1::Button19Click);
-    connect(ui->Button22, &QPushButton::clicked, this, &TForm1::Button22Click);
-    connect(ui->Button25, &QPushButton::clicked, this, &TForm1::Button25Click);
-    connect(ui->Button28, &QPushButton::clicked, this, &TForm1::Button28Click);
+    const auto onClick = [this](QPushButton* button, void (TForm1::*handler)()) {
+        edge_.connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    onClick(ui->Button1, &TForm1::Button1Click);
+    onClick(ui->Button2, &TForm1::Button2Click);
+    onClick(ui->Button12, &TForm1::Button12Click);
+    onClick(ui->Button15, &TForm1::Button15Click);
+    edge_.connect(&Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    onClick(ui->Button3, &TForm1::Button3Click);
+    onClick(ui->Button4, &TForm1::Button4Click);
+    onClick(ui->Button5, &TForm1::Button5Click);
+    onClick(ui->Button6, &TForm1::Button6Click);
+    onClick(ui->Button7, &TForm1::Button7Click);
+    onClick(ui->Button17, &TForm1::Button17Click);
+    onClick(ui->Button19, &TForm1::Button19Click);
+    onClick(ui->Button22, &TForm1::Button22Click);
+    onClick(ui->Button25, &TForm1::Button25Click);
+    onClick(ui->Button28, &TForm1::Button28Click);
     for (QLineEdit* edit : connectionFields())
         edit->installEventFilter(this);
 }
@@ -156,7 +149,6 @@ void TForm1::FormCreate() {
         if (auto* button = findChild<QPushButton*>(QLatin1String(name)))
             button->setEnabled(false);
     keepAliveMode_ = KeepAliveMode::Off;
-    mediaFilesManager_->resetPercentage();
     for (QLineEdit* edit : connectionFields())
         edit->setEnabled(true);
     readSettingsFile();
@@ -230,9 +222,15 @@ void TForm1::showPanel(QWidget* panel) {
     }
 }
 
+// Once the receiver is lost, a run that ends does not open the panels again: there is no
+// session for them to use until "Connect" succeeds.
 void TForm1::setNavigationEnabled(bool enabled) {
     for (QPushButton* button : navigationButtons())
-        button->setEnabled(enabled);
+        button->setEnabled(enabled && !receiverLost_);
+}
+
+void TForm1::setKeepAliveMode(KeepAliveMode mode) {
+    keepAliveMode_ = receiverLost_ ? KeepAliveMode::Off : mode;
 }
 
 void TForm1::addInformation(const QString& line) {
@@ -266,7 +264,7 @@ void TForm1::Button5Click() {
 // The about window plays its tune while it is open; "ABOUT" waits until it closes.
 void TForm1::Button6Click() {
     auto* about = new TForm2(this); // frees itself when closed, and goes with this window
-    connect(about, &TForm2::closed, this, [this] { ui->Button6->setEnabled(true); });
+    edge_.connect(about, &TForm2::closed, this, [this] { ui->Button6->setEnabled(true); });
     about->show();
     static const QByteArray tune = TForm2::tune(); // compiled into the program
     corvane::music::PlayModule(tune.constData(), static_cast<std::size_t>(tune.size()),

@@ -3,6 +3,7 @@
 // which exactly one shows at a time.
 
 #include "EventPump.h"
+#include "HandlerEdge.h"
 #include "IdFTP.h"
 #include "SettingsFile.h"
 #include "WorkflowHost.h"
@@ -55,10 +56,12 @@ public:
     void addInformation(const QString& line) override;
     bool connectionFieldCheck() override;
     void setNavigationEnabled(bool enabled) override;
-    void setKeepAliveMode(KeepAliveMode mode) override { keepAliveMode_ = mode; }
+    void setKeepAliveMode(KeepAliveMode mode) override;
     void showPanel(QWidget* panel) override;
     void processPendingMessages() override { pump_.pump(); }
     corvane::ftp::TIdFTP& session(FtpSession which) override;
+    void noteIncompleteUpload(const QString& remotePath) override;
+    void recoverSessions() override;
     ConnectionValues connection() const override;
     void saveFtpPortAgain() override;
     void setUpSession(corvane::ftp::TIdFTP& session) override;
@@ -95,6 +98,10 @@ private:
     void connectHandlers();
     void probeModuleFolder();
     void disconnectSessions();
+    void reopenIfClosed(corvane::ftp::TIdFTP& ftp);
+    void connectionLost();
+    void removeIncompleteUploads(corvane::ftp::TIdFTP& ftp);
+    QList<corvane::ftp::TIdFTP*> idleSessions() const;
     void showBanner();
     void applyTitleStrip();
     void prepareStatusLabels();
@@ -111,9 +118,15 @@ private:
     QString workFolder_;
     corvane::Dialogs& dialogs_;
     corvane::Desktop& desktop_;
+    corvane::HandlerEdge edge_;
     QString titleText_;
     QString versionText_;
     KeepAliveMode keepAliveMode_ = KeepAliveMode::Off;
+    // A connect check succeeded and the receiver has not been lost since.
+    bool connected_ = false;
+    // The sessions could not be opened again: only "Connect" helps now.
+    bool receiverLost_ = false;
+    QStringList incompleteUploads_;        // remote files that a failed upload cut short
     std::optional<SettingsFile> settings_; // the lines read at start-up, kept until exit
     bool destroyed_ = false;
 

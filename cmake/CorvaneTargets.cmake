@@ -12,11 +12,14 @@ if(CORVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Warnings on, and a warning is an error in our own code.
+# Warnings on, and with CORVANE_WARNINGS_AS_ERRORS a warning is an error in our own code.
 function(corvane_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Woverloaded-virtual
-                                           -Wnull-dereference -Wimplicit-fallthrough -Werror)
+                                           -Wnull-dereference -Wimplicit-fallthrough)
+  if(CORVANE_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # corvane_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])

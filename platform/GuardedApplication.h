@@ -1,7 +1,7 @@
 #pragma once
-// The application object. An exception that escapes an event handler (a click, a timer tick)
-// ends up here and is shown in the general error box with its own message; the program then
-// goes on in whatever state the handler had reached.
+// The application object. Handlers catch their errors where they are entered (HandlerEdge), so
+// nothing should reach notify(); should a fault let one through anyway, it is shown here
+// rather than ending the program, and tests treat it as a failure.
 
 #include <QApplication>
 #include <functional>

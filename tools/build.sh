@@ -4,5 +4,6 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build}
 shift || true
-cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+# Warnings are errors for developers and CI; a later option on the command line wins.
+cmake -S "$top" -B "$dir" -G Ninja -DCORVANE_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"

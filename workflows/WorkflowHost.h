@@ -37,14 +37,25 @@ public:
     virtual corvane::Dialogs& dialogs() = 0;
     virtual void addInformation(const QString& line) = 0;
     virtual bool connectionFieldCheck() = 0;
+    // Enabling takes effect only while the window is connected.
     virtual void setNavigationEnabled(bool enabled) = 0;
+    // Any mode but Off takes effect only while the window is connected.
     virtual void setKeepAliveMode(KeepAliveMode mode) = 0;
     virtual void showPanel(QWidget* panel) = 0;
     // Lets the window repaint and handle clicks and timer ticks during a long run; at most
     // about 60 times a second, so that a fast transfer is not slowed down by painting.
     virtual void processPendingMessages() = 0;
 
+    // FTP to FTP4 are found open: one that the receiver closed (a restart, a reset) is opened
+    // and logged in again first, with a line in the Information list. When the receiver cannot
+    // be reached, the window goes back to its state before "Connect" and this throws.
     virtual corvane::ftp::TIdFTP& session(FtpSession which) = 0;
+    // An upload that failed part-way left remotePath incomplete on the receiver: the user is
+    // told, and the file is removed once a session is open again.
+    virtual void noteIncompleteUpload(const QString& remotePath) = 0;
+    // The clean-up after a failed run: sessions found closed are released (the next use opens
+    // them again) and incomplete uploads are removed where a session is still open.
+    virtual void recoverSessions() = 0;
     virtual ConnectionValues connection() const = 0;
     // The saved FTP port takes the FTP Port field's text again (the driver module runs).
     virtual void saveFtpPortAgain() = 0;

@@ -262,4 +262,13 @@ void ReceiverSim::stopFtp() {
                                  output.toStdString());
 }
 
+void ReceiverSim::resumeFtp() {
+    const auto [code, output] =
+        runToEnd({QStringLiteral("resume"), QStringLiteral("--dir"), d->folder.path(),
+                  QStringLiteral("--only"), QStringLiteral("ftp")});
+    if (code != 0)
+        throw std::runtime_error("receiver simulator: starting FTP again failed:\n" +
+                                 output.toStdString());
+}
+
 } // namespace corvane::test

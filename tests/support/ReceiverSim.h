@@ -39,6 +39,9 @@ public:
 
     // Stops only the FTP server, to test failures in the middle of a run.
     void stopFtp();
+    // Starts the stopped FTP server again on the same address and port (a receiver back after
+    // a restart).
+    void resumeFtp();
 
 private:
     struct State;

@@ -428,8 +428,14 @@ const std::vector<TCase> Cases = {
      .Input =
          [] {
              std::string s;
-             for (int i = 0; i < 20; ++i)
-                 s += "r" + std::to_string(i) + (i < 19 ? "\r\n" : "");
+             // Appended piece by piece: GCC 12 warns (-Wrestrict) about the
+             // concatenated temporaries at -O3, wrongly.
+             for (int i = 0; i < 20; ++i) {
+                 s += 'r';
+                 s += std::to_string(i);
+                 if (i < 19)
+                     s += "\r\n";
+             }
              return s + std::string(25, '\n');
          }(),
      .Screen = {},

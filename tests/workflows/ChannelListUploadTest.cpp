@@ -1,6 +1,8 @@
 #include "ConnectedWindow.h"
 #include "LocalBrowsing.h"
 
+#include <QTest>
+
 namespace {
 
 class ChannelListUploadPanel : public ConnectedWindow {
@@ -38,7 +40,7 @@ TEST_P(ChannelListUploadOn, SendsEveryShownFileAndSatellitesTwice) {
     ASSERT_TRUE(widget("Button18")->isEnabled());
     dialogs.queueAnswer(true);
     click("Button18");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     for (const char* name :
          {"lamedb", "userbouquet.a.tv", "userbouquet.b.tv", "satellites.xml", "whitelist"})
         EXPECT_EQ(read(remote(QStringLiteral("/etc/enigma2/") + name)), files.at(name)) << name;
@@ -56,6 +58,30 @@ INSTANTIATE_TEST_SUITE_P(BothServers, ChannelListUploadOn,
                          ::testing::Values("pyftpdlib", "vsftpd"));
 
 using ChannelListUpload = ChannelListUploadPanel;
+
+TEST_F(ChannelListUpload, StatusLineIsPaintedBeforeEachFileGoes) {
+    startConnected();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    chooseFolder({{"lamedb", "l"}, {"a.tv", "a"}, {"b.tv", "b"}, {"satellites.xml", "s"}});
+    auto* status = widget<QLabel>("Label12");
+    PaintedTexts painted(status);
+    QStringList shownAtEachStore;
+    auto& ftp2 = form->session(FtpSession::FTP2);
+    ftp2.OnWorkBegin = [&](auto*, corvane::ftp::TWorkMode mode, std::int64_t) {
+        if (mode == corvane::ftp::wmWrite)
+            shownAtEachStore << (painted.texts.isEmpty() ? QString() : painted.texts.back());
+    };
+    dialogs.queueAnswer(true);
+    click("Button18");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    EXPECT_EQ(shownAtEachStore,
+              (QStringList{"Please Wait Uploading a.tv to /etc/enigma2/",
+                           "Please Wait Uploading b.tv to /etc/enigma2/",
+                           "Please Wait Uploading lamedb to /etc/enigma2/",
+                           "Please Wait Uploading satellites.xml to /etc/enigma2/",
+                           "Please Wait Uploading satellites.xml to /etc/tuxbox/"}));
+}
 
 TEST_F(ChannelListUpload, NeedsALowerCaseLamedbAndAYes) {
     startConnected();

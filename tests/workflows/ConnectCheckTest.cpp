@@ -27,7 +27,7 @@ TEST_F(ConnectCheck, NothingListeningOrAWrongPasswordKeepsConnectEnabled) {
     click("Button12");
     EXPECT_EQ(information(), QStringList{"Unable to connect to IP"});
     EXPECT_TRUE(widget("Button12")->isEnabled());
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
 
     // The user corrects the password and tries again.
     widget<QLineEdit>("Edit3")->setText(sim->password());
@@ -81,14 +81,21 @@ TEST_F(ConnectCheck, KeepAliveTickSendsNoopOnTheIdleSessionsOnly) {
         }
     }
     EXPECT_EQ(form->session(FtpSession::FTP5).Connected(), false); // never kept alive
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
     form->setKeepAliveMode(KeepAliveMode::AllIdle);
 
-    // A dropped receiver: each tick's error reaches the error box, and the next tick tries again.
+    // A receiver gone for good: the tick cannot open the sessions again, says so once and
+    // leaves the window ready for "Connect".
     sim->stopFtp();
     form->keepAliveTimer().start(1);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return errors.size() >= 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !errors().isEmpty(); }, 10000));
+    QTest::qWait(50);
     form->keepAliveTimer().stop();
+    EXPECT_EQ(errors(), QStringList{"The receiver cannot be reached: check that it is switched on "
+                                    "and on the network, then press Connect"});
+    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::Off);
+    EXPECT_TRUE(widget("Button12")->isEnabled());
+    EXPECT_FALSE(navigationEnabled());
 }
 
 } // namespace

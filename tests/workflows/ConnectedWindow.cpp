@@ -1,7 +1,9 @@
 #include "ConnectedWindow.h"
 
 #include "GuardedApplication.h"
+#include "LocalBrowsing.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,14 +11,24 @@
 
 ConnectedWindow::ConnectedWindow(corvane::test::ReceiverSimOptions options)
     : sim(std::make_unique<corvane::test::ReceiverSim>(options)) {
+    // Every handler stops its errors where it is entered: one that reaches the application
+    // object has crossed Qt's frames.
     auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance());
-    app->setErrorReporter([this](const QString& text) { errors << text; });
+    app->setErrorReporter([](const QString& text) {
+        ADD_FAILURE() << "an error escaped its handler: " << text.toStdString();
+    });
 }
 
 ConnectedWindow::~ConnectedWindow() {
     form.reset();
-    auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance());
-    app->setErrorReporter([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+}
+
+QStringList ConnectedWindow::errors() const {
+    QStringList texts;
+    for (const auto& shown : dialogs.shown())
+        if (shown.kind == corvane::ScriptedDialogs::Shown::Error)
+            texts << shown.text;
+    return texts;
 }
 
 void ConnectedWindow::start(const QString& address, const QString& password, int ftpPort) {
@@ -40,13 +52,26 @@ void ConnectedWindow::start(const QString& address, const QString& password, int
 void ConnectedWindow::startConnected() {
     start();
     click("Button12");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     ASSERT_EQ(information().size(), 1);
     ASSERT_TRUE(information()[0].startsWith('2')) << information()[0].toStdString();
 }
 
 void ConnectedWindow::click(const QString& name) {
     QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton);
+}
+
+void ConnectedWindow::openMediaWithDisk(const std::map<QString, QByteArray>& localFiles) {
+    for (const auto& [name, bytes] : localFiles)
+        write(local("films/" + name), bytes);
+    QDir().mkpath(local("films"));
+    click("Button4");
+    auto* folders = widget<corvane::DirectoryListBox>("DirectoryListBox1");
+    folders->setDirectory(local("films"));
+    emit folders->changed();
+    auto* devices = widget<QComboBox>("ComboBox1");
+    devices->setCurrentIndex(1);
+    emit devices->activated(1);
 }
 
 QStringList ConnectedWindow::items(const QString& listName) {

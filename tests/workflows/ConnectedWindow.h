@@ -8,11 +8,20 @@
 #include "Unit1.h"
 
 #include <QByteArray>
+#include <QEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <ostream>
+
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 class ConnectedWindow : public ::testing::Test {
 public:
@@ -35,12 +44,16 @@ protected:
         return w;
     }
     void click(const QString& name);
+    // The Media panel on a local folder "films" holding these files, with the SATA disk chosen.
+    void openMediaWithDisk(const std::map<QString, QByteArray>& localFiles);
     QStringList items(const QString& listName);
     QStringList information() { return items(QStringLiteral("ListBox1")); }
     bool navigationEnabled();
     // Stops the simulator's FTP server as the session's n-th data transfer (listings count)
     // begins, so that the run fails in the middle.
     void stopReceiverAtTransfer(FtpSession session, int n);
+    // What the general error box showed, in order.
+    QStringList errors() const;
     // The text of the last box shown, or "<none>".
     QString lastBox() const {
         return dialogs.shown().empty() ? QStringLiteral("<none>") : dialogs.shown().back().text;
@@ -56,8 +69,24 @@ protected:
     QString extraSettings;
     corvane::ScriptedDialogs dialogs;
     corvane::RecordingDesktop desktop;
-    QStringList errors; // what reached the general error box
     std::unique_ptr<TForm1> form;
+};
+
+// The texts a label showed each time it was painted (the window must be shown).
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            texts << label_->text();
+        return false;
+    }
+
+private:
+    QLabel* label_;
 };
 
 // Every file below a folder, relative path to content.

@@ -18,7 +18,7 @@ TEST_P(DriverModulesOn, BackupThenRestoreKeepsEveryModuleByteForByte) {
 
     dialogs.queueAnswer(true);
     click("Button23");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     const QString report =
         "Successfully backed up original driver to " + work.path() + "/module_backup/";
     EXPECT_EQ(lastBox(), report);
@@ -36,7 +36,7 @@ TEST_P(DriverModulesOn, BackupThenRestoreKeepsEveryModuleByteForByte) {
         write(remote(folder + '/' + name), "overwritten by a bad driver install");
     dialogs.queueAnswer(true);
     click("Button24");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(lastBox(),
               "Successfully restored backed up driver now reboot receiver by powering off and on.");
     EXPECT_EQ(filesBelow(remote(folder)), before);
@@ -58,7 +58,7 @@ TEST_F(DriverModules, OneOrTwoFilesEndInAReportedState) {
     click("Button22");
     dialogs.queueAnswer(true);
     click("Button23");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_TRUE(lastBox().startsWith("Successfully backed up original driver to "));
     EXPECT_TRUE(navigationEnabled());
     EXPECT_FALSE(widget("Button8")->testAttribute(Qt::WA_ForceDisabled)); // on a hidden panel
@@ -87,8 +87,39 @@ TEST_F(DriverModules, UnreachableReceiverIsTheOnlyEntry) {
     dialogs.queueAnswer(true);
     click("Button23");
     EXPECT_EQ(items("ListBox7"), QStringList{"Unable to connect to IP"});
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
     EXPECT_TRUE(navigationEnabled());
+}
+
+} // namespace
+
+namespace {
+
+class DriverModulesWithoutModuleFolder : public ConnectedWindow {
+protected:
+    DriverModulesWithoutModuleFolder() : ConnectedWindow({.kernel = QString()}) {}
+};
+
+TEST_F(DriverModulesWithoutModuleFolder, BackupAndRestoreAreRefusedAtOnce) {
+    startConnected();
+    ASSERT_TRUE(form->connection().moduleFolder.isEmpty());
+    write(local("module_backup/dvb.ko"), "module");
+    const auto rootBefore = filesBelow(remote("/"));
+    click("Button22");
+    for (const char* button : {"Button23", "Button24"}) {
+        dialogs.clear();
+        click(QLatin1String(button));
+        EXPECT_EQ(dialogs.texts(), QStringList{"No driver module folder was found on the "
+                                               "receiver: driver backup and restore are not "
+                                               "possible for its kernel"})
+            << button;
+        EXPECT_TRUE(navigationEnabled());
+        EXPECT_TRUE(widget(QLatin1String(button))->isEnabled());
+        EXPECT_FALSE(form->session(FtpSession::FTP5).Connected());
+    }
+    EXPECT_EQ(filesBelow(local("module_backup")).size(), 1u);
+    EXPECT_EQ(filesBelow(remote("/")), rootBefore);
+    EXPECT_TRUE(errors().isEmpty());
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
+#include <set>
 
 namespace {
 
@@ -64,7 +66,7 @@ TEST_P(MediaFilesManagerOn, ListsDownloadsUploadsAndDeletesRecordings) {
     write(local("films/" + two[0]), "an older copy");
     selectRemote(two);
     click("Button11");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     for (const QString& name : two) {
         EXPECT_EQ(read(local("films/" + name)), read(remote(movies + name))) << name.toStdString();
         EXPECT_TRUE(information().contains(local("films/" + name) + " download complete"));
@@ -81,7 +83,7 @@ TEST_P(MediaFilesManagerOn, ListsDownloadsUploadsAndDeletesRecordings) {
     widget<corvane::FileListBox>("FileListBox1")->update();
     selectLocal({"new.ts"});
     click("Button10");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(read(remote(movies + "new.ts")), recording);
     EXPECT_TRUE(information().contains(movies + "new.ts upload complete"));
     EXPECT_TRUE(items("ListBox5").contains("new.ts"));
@@ -122,7 +124,7 @@ TEST_F(MediaFilesManager, RefusalsNameWhatIsMissing) {
     EXPECT_EQ(lastBox(), "Select a local file to delete");
     click("Button14");
     EXPECT_EQ(lastBox(), "Select a local file to delete");
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
 }
 
 TEST_F(MediaFilesManager, AMissingUsbMovieFolderIsCreatedAndTheDeviceLineKept) {
@@ -137,7 +139,7 @@ TEST_F(MediaFilesManager, AMissingUsbMovieFolderIsCreatedAndTheDeviceLineKept) {
     EXPECT_TRUE(items("ListBox5").isEmpty());
     chooseDevice(0);
     EXPECT_TRUE(items("ListBox4").isEmpty());
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
 }
 
 TEST_F(MediaFilesManager, ReceiverGoneMidDownloadKeepsTheOldLocalFile) {
@@ -152,9 +154,108 @@ TEST_F(MediaFilesManager, ReceiverGoneMidDownloadKeepsTheOldLocalFile) {
     selectRemote({name});
     stopReceiverAtTransfer(FtpSession::FTP3, 2); // the listing, then the RETR
     click("Button11");
-    EXPECT_FALSE(errors.isEmpty());
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith("Downloading /media/hdd/movie/" + name + ": "))
+        << errors()[0].toStdString();
     EXPECT_EQ(read(local("films/" + name)), "the copy the user already had");
     EXPECT_EQ(QDir(local("films")).entryList(QDir::Files), QStringList{name});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MediaFilesManager, PercentageFollowsEveryBlockOfAKnownSize) {
+    startConnected();
+    openWithLocalFolder();
+    const QString name = QStringLiteral("known size.ts");
+    const std::int64_t size = (3 << 20) + 17;
+    write(remote("/media/hdd/movie/" + name), QByteArray(size, 'k'));
+    chooseDevice(1);
+    selectRemote({name});
+
+    struct Seen {
+        std::int64_t count;
+        QString label;
+        int bar;
+    };
+    std::vector<Seen> seen;
+    auto& ftp3 = form->session(FtpSession::FTP3);
+    ftp3.OnWork = [&, previous = ftp3.OnWork](auto* sender, auto mode, std::int64_t count) {
+        previous(sender, mode, count);
+        seen.push_back({count, widget<QLabel>("Label16")->text(),
+                        widget<QProgressBar>("ProgressBar2")->value()});
+    };
+    click("Button11");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+
+    ASSERT_GT(seen.size(), 3u);
+    std::set<int> shares;
+    for (const Seen& s : seen) {
+        // Truncated toward zero, as a share of the expected size (listings included).
+        const int share =
+            static_cast<int>(100.0 * static_cast<double>(s.count) / static_cast<double>(size));
+        shares.insert(share);
+        EXPECT_EQ(s.label.toStdString(), std::to_string(share) + "%");
+        EXPECT_EQ(s.bar, std::min(share, 100));
+    }
+    EXPECT_GT(shares.size(), 2u) << "the share moves during the transfer";
+    EXPECT_EQ(seen.back().label, "100%");
+    // At the end the bar returns to 0 and the label keeps the last share.
+    EXPECT_EQ(widget<QProgressBar>("ProgressBar2")->value(), 0);
+    EXPECT_EQ(widget<QLabel>("Label16")->text(), "100%");
+}
+
+TEST_F(MediaFilesManager, BarIsPaintedAcrossItsHeightBelowThePercentage) {
+    start(); // not connected: only the layout and the painting matter here
+    form->showPanel(widget("MediaPanel"));
+    auto* bar = widget<QProgressBar>("ProgressBar2");
+    auto* label = widget<QLabel>("Label16");
+    EXPECT_FALSE(label->geometry().intersects(bar->geometry()))
+        << label->geometry().y() << "+" << label->geometry().height() << " " << bar->geometry().y();
+    bar->setValue(50);
+    const QImage image = bar->grab().toImage();
+    int rowsShowingTheShare = 0;
+    for (int y = 0; y < image.height(); ++y)
+        rowsShowingTheShare +=
+            image.pixel(image.width() / 4, y) != image.pixel(image.width() * 3 / 4, y);
+    EXPECT_GE(rowsShowingTheShare, image.height() - 2);
+}
+
+TEST_F(MediaFilesManager, ChooserOffersItsThreeDevicesAndNothingTyped) {
+    startConnected();
+    openWithLocalFolder();
+    auto* devices = widget<QComboBox>("ComboBox1");
+    EXPECT_FALSE(devices->isEditable());
+    QStringList offered;
+    for (int i = 0; i < devices->count(); ++i)
+        offered << devices->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"Choose PVR Device", "SATA HDD", "USB HDD"}));
+    EXPECT_EQ(devices->currentIndex(), -1);
+    EXPECT_EQ(devices->placeholderText(), "Choose PVR Device");
+    QTest::keyClicks(devices, "/media/other");
+    EXPECT_EQ(devices->count(), 3);
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MediaFilesManager, LocalDeleteStatusIsPaintedForEachFile) {
+    startConnected();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    write(local("films/a.ts"), "a");
+    write(local("films/b.ts"), "b");
+    openWithLocalFolder();
+    selectLocal({"a.ts", "b.ts"});
+    PaintedTexts painted(widget<QLabel>("Label8"));
+    dialogs.queueAnswer(true);
+    click("Button13");
+    EXPECT_TRUE(painted.texts.contains("Deleting a.ts")) << painted.texts.join("|").toStdString();
+    EXPECT_TRUE(painted.texts.contains("Deleting b.ts")) << painted.texts.join("|").toStdString();
+    EXPECT_EQ(widget<QLabel>("Label8")->text(), QString());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ConnectedWindow.h"
 
 #include <QDir>
+#include <QLabel>
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_P(SettingsBackupOn, BackupThenRestoreLeavesTheReceiverByteForByte) {
 
     dialogs.queueAnswer(true);
     click("Button8");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(lastBox(),
               "Settings Saved to enigma2 tuxbox and cfg folders in " + work.path() + "/");
     for (const auto& [path, bytes] : receiverSettings())
@@ -65,7 +66,7 @@ TEST_P(SettingsBackupOn, BackupThenRestoreLeavesTheReceiverByteForByte) {
     QFile::remove(remote("/usr/keys/AutoRoll.Key"));
     dialogs.queueAnswer(true);
     click("Button9");
-    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(lastBox(), "Settings restored now reboot receiver by powering off and on");
     EXPECT_EQ(information().back(),
               "Settings restored now reboot receiver by powering off and on.");
@@ -102,7 +103,7 @@ TEST_F(SettingsBackup, RestoreRefusesAnEmptyTuxboxFolderBeforeSendingAnything) {
     EXPECT_TRUE(widget("Button9")->isEnabled());
 }
 
-TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLocalFile) {
+TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorUnlocksAndLosesNoLocalFile) {
     startConnected();
     // An earlier backup of every file; the receiver goes away as the first file comes.
     std::map<QString, QByteArray> earlier;
@@ -114,12 +115,15 @@ TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLoca
     stopReceiverAtTransfer(FtpSession::FTP, 2); // the listing, then the first RETR
     dialogs.queueAnswer(true);
     click("Button8");
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_FALSE(errors[0].isEmpty());
-    EXPECT_FALSE(navigationEnabled());
-    EXPECT_FALSE(widget("Button8")->isEnabled());
-    EXPECT_FALSE(widget("Button9")->isEnabled());
-    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::FtpBusy);
+    ASSERT_EQ(errors().size(), 1);
+    // What was being done, then the error's own message.
+    EXPECT_TRUE(errors()[0].startsWith("Backing up /etc/enigma2/")) << errors()[0].toStdString();
+    EXPECT_GT(errors()[0].indexOf(": "), 0);
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_TRUE(widget("Button8")->isEnabled());
+    EXPECT_TRUE(widget("Button9")->isEnabled());
+    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
+    EXPECT_EQ(widget<QLabel>("Label7")->text(), QString());
     // Each local file is the earlier copy or, where its download had completed before the
     // receiver went away, the receiver's whole file: nothing lost, nothing half written.
     const auto now = filesBelow(local("enigma2"));
@@ -129,6 +133,102 @@ TEST_F(SettingsBackup, ReceiverGoneMidRunShowsTheErrorKeepsTheLockAndLosesNoLoca
         EXPECT_TRUE(bytes == earlier[name] || bytes == read(remote("/etc/enigma2/" + name)))
             << name.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The extra files a backup takes, written out here on their own so that a misspelt row of the
+// program's table shows up as a file not fetched.
+const char* const kAllExtraFiles[] = {
+    "/etc/CCcam.cfg",
+    "/etc/CCcam.channelinfo",
+    "/etc/CCcam.providers",
+    "/etc/CCcam.prio",
+    "/usr/keys/cccamd.list",
+    "/usr/keys/ignore.list",
+    "/usr/keys/mg_cfg",
+    "/usr/keys/newcamd.list",
+    "/usr/keys/peer.cfg",
+    "/usr/keys/priority.list",
+    "/usr/keys/replace.list",
+    "/usr/bin/hypercam.cfg",
+    "/usr/bin/hypercam.keys",
+    "/etc/tuxbox/config/oscam.conf",
+    "/etc/tuxbox/config/oscam.provid",
+    "/etc/tuxbox/config/oscam.server",
+    "/etc/tuxbox/config/oscam.user",
+    "/usr/bin/sbox.conf",
+    "/usr/bin/users.sbox",
+    "/usr/keys/gbox_cfg",
+    "/usr/keys/cwshare.cfg",
+    "/usr/keys/softcam.cfg",
+    "/usr/keys/SoftCam.Key",
+    "/usr/keys/AutoRoll.Key",
+    "/usr/keys/Autoupdate.Key",
+    "/usr/keys/Keylist.txt",
+    "/usr/keys/biss_key",
+    "/usr/keys/camd3.keys",
+    "/usr/keys/ckeys",
+    "/usr/keys/config",
+    "/usr/keys/constant.cw",
+    "/usr/keys/constcw",
+    "/usr/keys/crypto",
+    "/usr/keys/cryptoworks",
+    "/usr/keys/irdeto",
+    "/usr/keys/nagra",
+    "/usr/keys/nagra.txt",
+    "/usr/keys/nagra2",
+    "/usr/keys/seca",
+    "/usr/keys/seca2",
+    "/usr/keys/via",
+};
+
+TEST_F(SettingsBackup, AllFortyOneExtraFilesComeBackAndGoOutAgain) {
+    startConnected();
+    std::map<QString, QByteArray> expected;
+    for (const char* path : kAllExtraFiles) {
+        const QString name = QString::fromLatin1(path).section('/', -1);
+        expected[name] = QByteArray("contents of ") + path + "\n";
+        write(remote(QLatin1String(path)), expected[name]);
+    }
+    click("Button3");
+    dialogs.queueAnswer(true);
+    click("Button8");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    EXPECT_EQ(filesBelow(local("cfg")), expected);
+
+    for (const char* path : kAllExtraFiles)
+        QFile::remove(remote(QLatin1String(path)));
+    dialogs.queueAnswer(true);
+    click("Button9");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    for (const char* path : kAllExtraFiles)
+        EXPECT_EQ(read(remote(QLatin1String(path))),
+                  expected[QString::fromLatin1(path).section('/', -1)])
+            << path;
+}
+
+TEST_P(SettingsBackupOn, ALinkToAFolderIsSkippedAndTheBackupGoesOn) {
+    startConnected();
+    QDir().mkpath(remote("/etc/enigma2/picons"));
+    ASSERT_TRUE(QFile::link("picons", remote("/etc/enigma2/picons-link")));
+    click("Button3");
+    dialogs.queueAnswer(true);
+    click("Button8");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    // A server that lists the link as a link gets a try and a line; one that lists it as the
+    // folder it leads to gets neither.
+    EXPECT_EQ(information().contains("/etc/enigma2/picons-link Backed up"),
+              information().contains("/etc/enigma2/picons-link is a folder, not a file: skipped"));
+    if (GetParam() == std::string("vsftpd")) {
+        EXPECT_TRUE(information().contains("/etc/enigma2/picons-link Backed up"));
+    }
+    EXPECT_FALSE(items("ListBox2").contains("picons-link"));
+    EXPECT_FALSE(QFileInfo::exists(local("enigma2/picons-link")));
+    EXPECT_EQ(read(local("enigma2/lamedb")), read(remote("/etc/enigma2/lamedb")));
+    EXPECT_TRUE(lastBox().startsWith("Settings Saved to enigma2 tuxbox and cfg folders in "));
 }
 
 } // namespace

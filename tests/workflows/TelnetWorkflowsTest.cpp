@@ -124,7 +124,7 @@ TEST_F(TelnetWindow, ConsoleLogsInWhileTheWindowStaysResponsiveAndPastesAsBytes)
     click("Button1");
     ASSERT_TRUE(waitFor([&] { return relay->sent().size() == 2; }));
     EXPECT_EQ(typedUntil("cd /\r"), login() + "cd /\r");
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
 }
 
 TEST_F(TelnetWindow, EachPanelsTerminalHasItsOwnSettings) {
@@ -281,7 +281,7 @@ TEST_F(IpkWindow, UploadsInstallsAndReportsInOrderWithTheNavigationLockedMeanwhi
         return QFile::exists(remote("/usr/lib/enigma2/python/Plugins/Extensions/Hello/plugin.py"));
     }));
     EXPECT_EQ(commandLog().mid(logStart), "opkg install -force-overwrite " + name.toUtf8() + "\n");
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
 }
 
 TEST_F(IpkWindow, HostileNamesAreTypedQuotedAsTheirUploadedBytesOrRefused) {
@@ -342,7 +342,7 @@ TEST_F(IpkWindow, HostileNamesAreTypedQuotedAsTheirUploadedBytesOrRefused) {
     QTest::qWait(200);
     EXPECT_EQ(relay->sent().size(), sessions);
     EXPECT_TRUE(navigationEnabled());
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
 }
 
 TEST_F(IpkWindow, AFailedUploadCanBeRetriedAndAFailedConnectionIsNoSuccess) {
@@ -352,14 +352,16 @@ TEST_F(IpkWindow, AFailedUploadCanBeRetriedAndAFailedConnectionIsNoSuccess) {
     choose(path);
     QFile::remove(path); // the upload fails in the middle of the handler
     click("Button21");
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_FALSE(navigationEnabled()) << "the lock stays until a retry succeeds";
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().front().startsWith("Uploading retry.ipk to /tmp: "))
+        << errors().front().toStdString();
+    // The panel is back to idle, ready for a retry.
+    EXPECT_TRUE(navigationEnabled());
     EXPECT_TRUE(widget("Button21")->isEnabled());
     EXPECT_TRUE(widget("Button20")->isEnabled());
-    EXPECT_EQ(widget<QLabel>("Label14")->text(), "Please wait uploading retry.ipk to /tmp folder");
-    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::Ftp4Busy);
+    EXPECT_EQ(widget<QLabel>("Label14")->text(), "");
+    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
     EXPECT_TRUE(relay->sent().isEmpty());
-    errors.clear();
 
     package(QStringLiteral("retry.ipk"));
     install("retry.ipk");
@@ -387,7 +389,7 @@ TEST_F(IpkWindow, AFailedUploadCanBeRetriedAndAFailedConnectionIsNoSuccess) {
     EXPECT_EQ(widget<QLabel>("Label14")->text(), failed);
     EXPECT_FALSE(information().contains("Installed late.ipk"));
     EXPECT_TRUE(widget("Button21")->isEnabled());
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(errors().size(), 1) << errors().join('\n').toStdString();
 }
 
 class DriverWindow : public TelnetWindow {
@@ -480,7 +482,7 @@ TEST_F(DriverWindow, ListsFilteredDriversAndInstallsOneIntoTheModuleFolder) {
     EXPECT_TRUE(typedUntil("extra/\r").contains(makers.toUtf8() + "\r"));
     ASSERT_TRUE(waitFor([&] { return navigationEnabled(); }));
     EXPECT_TRUE(information().contains(makers));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
 }
 
 TEST_F(DriverWindow, AListingThatFailsToLoadSaysSo) {

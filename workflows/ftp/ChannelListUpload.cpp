@@ -1,14 +1,9 @@
 #include "ChannelListUpload.h"
 
-#include "Dialogs.h"
 #include "IdFTP.h"
-#include "LocalBrowsing.h"
-#include "PanelControl.h"
+#include "Upload.h"
 #include "WorkflowHost.h"
-
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
+#include "ui_Unit1.h"
 
 using corvane::ftp::TIdFTP;
 
@@ -19,61 +14,72 @@ const QString kSatellites = QStringLiteral("satellites.xml");
 
 } // namespace
 
-ChannelListUpload::ChannelListUpload(WorkflowHost& host, QWidget* panel)
-    : host_(host), panel_(panel),
-      drives_(panelControl<corvane::DriveComboBox>(panel, "DriveComboBox2")),
-      folders_(panelControl<corvane::DirectoryListBox>(panel, "DirectoryListBox2")),
-      files_(panelControl<corvane::FileListBox>(panel, "FileListBox2")),
-      uploadButton_(panelControl<QPushButton>(panel, "Button18")),
-      uploaded_(panelControl<QListWidget>(panel, "ListBox6")),
-      status_(panelControl<QLabel>(panel, "Label12")) {
-    files_->setMask(QStringLiteral("*.xml;*.tv;*.radio;*."));
-    connect(drives_, &corvane::DriveComboBox::changed, this,
-            &ChannelListUpload::DriveComboBox2Change);
-    connect(folders_, &corvane::DirectoryListBox::changed, this,
-            &ChannelListUpload::DirectoryListBox2Change);
-    connect(files_, &corvane::FileListBox::changed, this, &ChannelListUpload::FileListBox2Change);
-    connect(uploadButton_, &QPushButton::clicked, this, &ChannelListUpload::Button18Click);
+ChannelListUpload::ChannelListUpload(WorkflowHost& host, Ui::TForm1& ui)
+    : host_(host), ui_(ui), edge_(host.dialogs(), [this] { recover(); }) {
+    ui_.FileListBox2->setMask(QStringLiteral("*.xml;*.tv;*.radio;*."));
+    edge_.connect(ui_.DriveComboBox2, &corvane::DriveComboBox::changed, this,
+                  [this] { DriveComboBox2Change(); });
+    edge_.connect(ui_.DirectoryListBox2, &corvane::DirectoryListBox::changed, this,
+                  [this] { DirectoryListBox2Change(); });
+    edge_.connect(ui_.FileListBox2, &corvane::FileListBox::changed, this,
+                  [this] { FileListBox2Change(); });
+    edge_.connect(ui_.Button18, &QPushButton::clicked, this, [this] { Button18Click(); });
 }
 
 void ChannelListUpload::Button17Click() {
-    host_.showPanel(panel_);
-    files_->setDirectory(folders_->directory());
+    host_.showPanel(ui_.ChannelPanel);
+    ui_.FileListBox2->setDirectory(ui_.DirectoryListBox2->directory());
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }
 
 void ChannelListUpload::DriveComboBox2Change() {
-    folders_->setDrive(drives_->drive());
+    ui_.DirectoryListBox2->setDrive(ui_.DriveComboBox2->drive());
     DirectoryListBox2Change();
 }
 
 void ChannelListUpload::DirectoryListBox2Change() {
-    files_->setDirectory(folders_->directory());
+    ui_.FileListBox2->setDirectory(ui_.DirectoryListBox2->directory());
 }
 
 void ChannelListUpload::FileListBox2Change() {
     if (uploading_)
         return;
-    uploadButton_->setEnabled(
-        files_->names().contains(QStringLiteral("lamedb"), Qt::CaseSensitive));
+    ui_.Button18->setEnabled(
+        ui_.FileListBox2->names().contains(QStringLiteral("lamedb"), Qt::CaseSensitive));
 }
+
 void ChannelListUpload::setNavigationAndUpload(bool enabled) {
     host_.setNavigationEnabled(enabled);
     uploading_ = !enabled;
     if (enabled)
         FileListBox2Change(); // the gate follows whatever folder shows now
     else
-        uploadButton_->setEnabled(false);
+        ui_.Button18->setEnabled(false);
 }
+
+// Painted before each transfer: the transfer blocks the window until it ends.
+void ChannelListUpload::showStatus(const QString& text) {
+    ui_.Label12->setText(text);
+    ui_.Label12->repaint();
+}
+
+void ChannelListUpload::recover() {
+    ui_.Label12->clear();
+    setNavigationAndUpload(true);
+    host_.setKeepAliveMode(KeepAliveMode::AllIdle);
+    host_.recoverSessions();
+}
+
 void ChannelListUpload::Button18Click() {
     if (!host_.dialogs().warningQuestion(QStringLiteral(
             "This will overwrite your current Channel List! Do you want to continue?")))
         return;
     host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
-    uploaded_->clear();
+    ui_.ListBox6->clear();
     // The folder and the names are taken now: browsing during the upload changes nothing.
-    const QString localFolder = files_->directory() + u'/';
-    const QStringList names = files_->names();
+    const QString localFolder = ui_.FileListBox2->directory() + u'/';
+    const QStringList names = ui_.FileListBox2->names();
+    edge_.doing(QStringLiteral("Uploading to ") + kEnigma2);
     TIdFTP& ftp = host_.session(FtpSession::FTP2);
     ftp.ChangeDir(kEnigma2);
     ftp.List();
@@ -82,22 +88,24 @@ void ChannelListUpload::Button18Click() {
     bool satellites = false;
     for (const QString& name : names) {
         satellites = satellites || name == kSatellites;
-        uploaded_->addItem(kEnigma2 + name);
-        status_->setText(QStringLiteral("Please Wait Uploading ") + name + QStringLiteral(" to ") +
-                         kEnigma2);
-        ftp.Put(localFolder + name, kEnigma2 + name, false);
+        ui_.ListBox6->addItem(kEnigma2 + name);
+        showStatus(QStringLiteral("Please Wait Uploading ") + name + QStringLiteral(" to ") +
+                   kEnigma2);
+        edge_.doing(QStringLiteral("Uploading ") + kEnigma2 + name);
+        uploadFile(host_, ftp, localFolder + name, kEnigma2 + name);
         host_.addInformation(kEnigma2 + name + QStringLiteral(" upload complete"));
         host_.processPendingMessages();
     }
     if (satellites) {
-        status_->setText(QStringLiteral("Please Wait Uploading ") + kSatellites +
-                         QStringLiteral(" to ") + kTuxbox);
+        showStatus(QStringLiteral("Please Wait Uploading ") + kSatellites + QStringLiteral(" to ") +
+                   kTuxbox);
+        edge_.doing(QStringLiteral("Uploading ") + kTuxbox + kSatellites);
         ftp.ChangeDir(kTuxbox);
-        ftp.Put(localFolder + kSatellites, kTuxbox + kSatellites, false);
-        uploaded_->addItem(kTuxbox + kSatellites);
+        uploadFile(host_, ftp, localFolder + kSatellites, kTuxbox + kSatellites);
+        ui_.ListBox6->addItem(kTuxbox + kSatellites);
         host_.addInformation(kTuxbox + kSatellites + QStringLiteral(" upload complete"));
     }
-    status_->clear();
+    ui_.Label12->clear();
     host_.dialogs().information(
         QStringLiteral("Channel List Uploaded! now reboot receiver by powering off and on"));
     setNavigationAndUpload(true);

@@ -3,23 +3,19 @@
 // sent to the receiver's /etc/enigma2/ over the session FTP2; satellites.xml also goes to
 // /etc/tuxbox/.
 
+#include "HandlerEdge.h"
+
 #include <QObject>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QWidget;
 class WorkflowHost;
-namespace corvane {
-class DirectoryListBox;
-class DriveComboBox;
-class FileListBox;
-} // namespace corvane
+namespace Ui {
+class TForm1;
+}
 
 class ChannelListUpload : public QObject {
     Q_OBJECT
 public:
-    ChannelListUpload(WorkflowHost& host, QWidget* panel);
+    ChannelListUpload(WorkflowHost& host, Ui::TForm1& ui);
 
     void Button17Click(); // opens the panel
     void DriveComboBox2Change();
@@ -29,14 +25,11 @@ public:
 
 private:
     void setNavigationAndUpload(bool enabled);
+    void showStatus(const QString& text);
+    void recover();
 
     WorkflowHost& host_;
-    QWidget* panel_;
-    corvane::DriveComboBox* drives_;
-    corvane::DirectoryListBox* folders_;
-    corvane::FileListBox* files_;
-    QPushButton* uploadButton_;
-    QListWidget* uploaded_;
-    QLabel* status_;
+    Ui::TForm1& ui_;
+    corvane::HandlerEdge edge_;
     bool uploading_ = false; // the gate stays shut while an upload runs
 };

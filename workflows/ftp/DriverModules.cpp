@@ -1,31 +1,25 @@
 #include "DriverModules.h"
 
-#include "Dialogs.h"
 #include "IdFTP.h"
 #include "LocalFolder.h"
-#include "PanelControl.h"
 #include "RemoteListing.h"
+#include "Upload.h"
 #include "WorkflowHost.h"
-
-#include <QLabel>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QPushButton>
+#include "ui_Unit1.h"
 
 using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
 using corvane::ftp::TWorkMode;
 
-DriverModules::DriverModules(WorkflowHost& host, QWidget* panel, QList<QPushButton*> lockExtra)
-    : host_(host), panel_(panel), lockExtra_(std::move(lockExtra)),
-      files_(panelControl<QListWidget>(panel, "ListBox7")),
-      progress_(panelControl<QProgressBar>(panel, "ProgressBar3")),
-      status_(panelControl<QLabel>(panel, "Label18")) {
-    progress_->setRange(0, 100);
-    connect(panelControl<QPushButton>(panel, "Button23"), &QPushButton::clicked, this,
-            &DriverModules::Button23Click);
-    connect(panelControl<QPushButton>(panel, "Button24"), &QPushButton::clicked, this,
-            &DriverModules::Button24Click);
+DriverModules::DriverModules(WorkflowHost& host, Ui::TForm1& ui)
+    : host_(host), ui_(ui), edge_(host.dialogs(), [this] { recover(); }) {
+    ui_.ProgressBar3->setRange(0, 100);
+    edge_.connect(ui_.Button23, &QPushButton::clicked, this, [this] { Button23Click(); });
+    edge_.connect(ui_.Button24, &QPushButton::clicked, this, [this] { Button24Click(); });
+    using namespace std::placeholders;
+    TIdFTP& ftp5 = host_.session(FtpSession::FTP5);
+    ftp5.OnWork = std::bind(&DriverModules::FTP5Work, this, _1, _2, _3);
+    ftp5.OnWorkEnd = std::bind(&DriverModules::FTP5WorkEnd, this, _1, _2);
 }
 
 QString DriverModules::backupFolder() const {
@@ -33,19 +27,39 @@ QString DriverModules::backupFolder() const {
 }
 
 void DriverModules::listBackupFolder() {
-    files_->clear();
-    files_->addItems(corvane::plainFileNames(backupFolder()));
+    ui_.ListBox7->clear();
+    ui_.ListBox7->addItems(corvane::plainFileNames(backupFolder()));
 }
 
 void DriverModules::setLocked(bool locked) {
     host_.setNavigationEnabled(!locked);
-    for (QPushButton* button : lockExtra_)
+    // The Settings panel's two buttons too, and the panel's own: the progress events let
+    // clicks through mid-run, and a second run would close the session under the first.
+    for (QPushButton* button : {ui_.Button8, ui_.Button9, ui_.Button23, ui_.Button24, ui_.Button25})
         button->setEnabled(!locked);
-    // The panel's own buttons too: the progress events let clicks through mid-run, and a
-    // second run would close the session under the first.
-    for (const char* name : {"Button23", "Button24", "Button25"})
-        if (auto* button = panelControl<QPushButton>(panel_, name))
-            button->setEnabled(!locked);
+}
+
+// Without a module folder there is nowhere to back up from or restore to: refused before
+// anything is sent or locked.
+bool DriverModules::moduleFolderKnown() {
+    if (!host_.connection().moduleFolder.isEmpty())
+        return true;
+    host_.dialogs().information(
+        QStringLiteral("No driver module folder was found on the receiver: driver backup and "
+                       "restore are not possible for its kernel"));
+    return false;
+}
+
+// After an error: the session closed, the panel unlocked and idle.
+void DriverModules::recover() {
+    try {
+        host_.session(FtpSession::FTP5).Disconnect(false);
+    } catch (const std::exception&) {
+    }
+    ui_.ProgressBar3->setValue(0);
+    ui_.Label18->clear();
+    setLocked(false);
+    host_.recoverSessions();
 }
 
 bool DriverModules::openSession() {
@@ -62,8 +76,8 @@ bool DriverModules::openSession() {
             ftp5.Disconnect(false);
         } catch (const std::exception&) {
         }
-        files_->clear();
-        files_->addItem(QStringLiteral("Unable to connect to IP"));
+        ui_.ListBox7->clear();
+        ui_.ListBox7->addItem(QStringLiteral("Unable to connect to IP"));
         return false;
     }
 }
@@ -72,7 +86,7 @@ bool DriverModules::openSession() {
 // enabled.
 void DriverModules::finish(const QString& report, bool showBox) {
     host_.session(FtpSession::FTP5).Disconnect();
-    status_->clear();
+    ui_.Label18->clear();
     if (showBox)
         host_.dialogs().information(report);
     host_.addInformation(report);
@@ -80,12 +94,14 @@ void DriverModules::finish(const QString& report, bool showBox) {
 }
 
 void DriverModules::Button22Click() {
-    host_.showPanel(panel_);
+    host_.showPanel(ui_.Driver_Panel);
     listBackupFolder();
 }
 
 void DriverModules::Button23Click() {
-    files_->clear();
+    ui_.ListBox7->clear();
+    if (!moduleFolderKnown())
+        return;
     if (!host_.dialogs().warningQuestion(
             QStringLiteral("This will backup your driver modules to ") + backupFolder() +
             QStringLiteral(" , do you want to continue?")))
@@ -93,17 +109,19 @@ void DriverModules::Button23Click() {
     if (!openSession())
         return;
     setLocked(true);
-    status_->setText(QStringLiteral("Backing up, please wait!"));
+    ui_.Label18->setText(QStringLiteral("Backing up, please wait!"));
 
     const QString moduleFolder = host_.connection().moduleFolder;
     TIdFTP& ftp5 = host_.session(FtpSession::FTP5);
+    edge_.doing(QStringLiteral("Backing up ") + moduleFolder);
     ftp5.ChangeDir(moduleFolder);
     ftp5.List();
     for (const QString& name : nonDirectoryNames(ftp5)) {
-        files_->addItem(name);
+        ui_.ListBox7->addItem(name);
+        edge_.doing(QStringLiteral("Backing up ") + moduleFolder + name);
         ftp5.Get(moduleFolder + name, backupFolder() + name, true, false);
     }
-    if (files_->count() > 0)
+    if (ui_.ListBox7->count() > 0)
         finish(QStringLiteral("Successfully backed up original driver to ") + backupFolder(), true);
     else
         finish(QStringLiteral("Back up unsuccessful no driver files found in ") + moduleFolder,
@@ -111,6 +129,8 @@ void DriverModules::Button23Click() {
 }
 
 void DriverModules::Button24Click() {
+    if (!moduleFolderKnown())
+        return;
     if (!host_.dialogs().warningQuestion(
             QStringLiteral("This will restore the backed up driver modules located at ") +
             backupFolder() +
@@ -119,19 +139,21 @@ void DriverModules::Button24Click() {
     if (!openSession())
         return;
     setLocked(true);
-    status_->setText(QStringLiteral("Restoring, please wait!"));
+    ui_.Label18->setText(QStringLiteral("Restoring, please wait!"));
     listBackupFolder();
-    if (files_->count() == 0) {
+    if (ui_.ListBox7->count() == 0) {
         const QString none =
             QStringLiteral("No driver backup files are stored in the module_backup folder.");
-        files_->addItem(none);
+        ui_.ListBox7->addItem(none);
         finish(none, false);
         return;
     }
     const QString moduleFolder = host_.connection().moduleFolder;
     TIdFTP& ftp5 = host_.session(FtpSession::FTP5);
-    for (const QString& name : corvane::plainFileNames(backupFolder()))
-        ftp5.Put(backupFolder() + name, moduleFolder + name, false);
+    for (const QString& name : corvane::plainFileNames(backupFolder())) {
+        edge_.doing(QStringLiteral("Restoring ") + moduleFolder + name);
+        uploadFile(host_, ftp5, backupFolder() + name, moduleFolder + name);
+    }
     finish(
         QStringLiteral(
             "Successfully restored backed up driver now reboot receiver by powering off and on."),
@@ -139,10 +161,10 @@ void DriverModules::Button24Click() {
 }
 
 void DriverModules::FTP5Work(TIdComponent*, TWorkMode, std::int64_t count) {
-    progress_->setValue(static_cast<int>(std::clamp<std::int64_t>(count, 0, 100)));
+    ui_.ProgressBar3->setValue(static_cast<int>(std::clamp<std::int64_t>(count, 0, 100)));
     host_.processPendingMessages();
 }
 
 void DriverModules::FTP5WorkEnd(TIdComponent*, TWorkMode) {
-    progress_->setValue(0);
+    ui_.ProgressBar3->setValue(0);
 }

@@ -2,22 +2,20 @@
 // The driver backup panel: the receiver's kernel driver modules copied to the local
 // module_backup folder and back, over the session FTP5 that each run opens and closes.
 
+#include "HandlerEdge.h"
 #include "IdComponent.h"
 
 #include <QObject>
 
-class QLabel;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QWidget;
 class WorkflowHost;
+namespace Ui {
+class TForm1;
+}
 
 class DriverModules : public QObject {
     Q_OBJECT
 public:
-    // lockExtra: the Settings panel's two buttons, locked together with the navigation.
-    DriverModules(WorkflowHost& host, QWidget* panel, QList<QPushButton*> lockExtra);
+    DriverModules(WorkflowHost& host, Ui::TForm1& ui);
 
     void Button22Click(); // opens the panel
     void Button23Click(); // backup
@@ -29,14 +27,13 @@ public:
 private:
     QString backupFolder() const;
     void listBackupFolder();
+    bool moduleFolderKnown();
     bool openSession();
     void setLocked(bool locked);
     void finish(const QString& report, bool showBox);
+    void recover();
 
     WorkflowHost& host_;
-    QWidget* panel_;
-    QList<QPushButton*> lockExtra_;
-    QListWidget* files_;
-    QProgressBar* progress_;
-    QLabel* status_;
+    Ui::TForm1& ui_;
+    corvane::HandlerEdge edge_;
 };

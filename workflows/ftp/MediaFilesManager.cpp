@@ -1,20 +1,13 @@
 #include "MediaFilesManager.h"
 
-#include "Dialogs.h"
 #include "IdFTP.h"
-#include "LocalBrowsing.h"
-#include "PanelControl.h"
 #include "RemoteListing.h"
+#include "Upload.h"
 #include "WorkflowHost.h"
+#include "ui_Unit1.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QPushButton>
 #include <array>
 
 using corvane::ftp::TIdComponent;
@@ -25,57 +18,50 @@ namespace {
 
 const QString kChooseDevice = QStringLiteral("Choose PVR Device");
 
-// Marks a run for its duration, however it ends.
+// Marks a run for its duration, however it ends. The device chooser is shut meanwhile: a
+// choice made during a run could not be applied, and must not seem to be.
 class BusyScope {
 public:
-    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = false; }
+    BusyScope(bool& busy, QWidget* chooser) : busy_(busy), chooser_(chooser) {
+        busy_ = true;
+        chooser_->setEnabled(false);
+    }
+    ~BusyScope() {
+        busy_ = false;
+        chooser_->setEnabled(true);
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
     bool& busy_;
+    QWidget* chooser_;
 };
 constexpr int kNoDevice = -1;
 
 } // namespace
 
-MediaFilesManager::MediaFilesManager(WorkflowHost& host, QWidget* panel)
-    : host_(host), panel_(panel),
-      drives_(panelControl<corvane::DriveComboBox>(panel, "DriveComboBox1")),
-      folders_(panelControl<corvane::DirectoryListBox>(panel, "DirectoryListBox1")),
-      files_(panelControl<corvane::FileListBox>(panel, "FileListBox1")),
-      deleteLocalButton_(panelControl<QPushButton>(panel, "Button13")),
-      uploadButton_(panelControl<QPushButton>(panel, "Button10")),
-      downloadButton_(panelControl<QPushButton>(panel, "Button11")),
-      devices_(panelControl<QComboBox>(panel, "ComboBox1")),
-      deviceLine_(panelControl<QListWidget>(panel, "ListBox4")),
-      remoteList_(panelControl<QListWidget>(panel, "ListBox5")),
-      deleteRemoteButton_(panelControl<QPushButton>(panel, "Button14")),
-      percentageLabel_(panelControl<QLabel>(panel, "Label16")),
-      progress_(panelControl<QProgressBar>(panel, "ProgressBar2")),
-      status_(panelControl<QLabel>(panel, "Label8")) {
-    files_->setMultiSelect(true);
-    progress_->setRange(0, 100);
-    devices_->setCurrentIndex(kNoDevice);
-    devices_->setEditText(kChooseDevice);
-    connect(drives_, &corvane::DriveComboBox::changed, this,
-            &MediaFilesManager::DriveComboBox1Change);
-    connect(folders_, &corvane::DirectoryListBox::changed, this,
-            &MediaFilesManager::DirectoryListBox1Change);
-    // A typed text chooses no device.
-    connect(devices_, &QComboBox::activated, this, &MediaFilesManager::ComboBox1Change);
-    connect(devices_->lineEdit(), &QLineEdit::textEdited, this, [this] {
-        const QSignalBlocker quiet(devices_);
-        const QString typed = devices_->currentText();
-        devices_->setCurrentIndex(kNoDevice);
-        devices_->setEditText(typed);
-        ComboBox1Change();
-    });
-    connect(uploadButton_, &QPushButton::clicked, this, &MediaFilesManager::Button10Click);
-    connect(downloadButton_, &QPushButton::clicked, this, &MediaFilesManager::Button11Click);
-    connect(deleteLocalButton_, &QPushButton::clicked, this, &MediaFilesManager::Button13Click);
-    connect(deleteRemoteButton_, &QPushButton::clicked, this, &MediaFilesManager::Button14Click);
+MediaFilesManager::MediaFilesManager(WorkflowHost& host, Ui::TForm1& ui)
+    : host_(host), ui_(ui), edge_(host.dialogs(), [this] { recover(); }) {
+    ui_.FileListBox1->setMultiSelect(true);
+    ui_.ProgressBar2->setRange(0, 100);
+    // The chooser offers its three items and nothing typed.
+    ui_.ComboBox1->setEditable(false);
+    ui_.ComboBox1->setPlaceholderText(kChooseDevice);
+    ui_.ComboBox1->setCurrentIndex(kNoDevice);
+    edge_.connect(ui_.DriveComboBox1, &corvane::DriveComboBox::changed, this,
+                  [this] { DriveComboBox1Change(); });
+    edge_.connect(ui_.DirectoryListBox1, &corvane::DirectoryListBox::changed, this,
+                  [this] { DirectoryListBox1Change(); });
+    edge_.connect(ui_.ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    edge_.connect(ui_.Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+    edge_.connect(ui_.Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
+    edge_.connect(ui_.Button13, &QPushButton::clicked, this, [this] { Button13Click(); });
+    edge_.connect(ui_.Button14, &QPushButton::clicked, this, [this] { Button14Click(); });
+    using namespace std::placeholders;
+    TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
+    ftp3.OnWork = std::bind(&MediaFilesManager::FTP3Work, this, _1, _2, _3);
+    ftp3.OnWorkEnd = std::bind(&MediaFilesManager::FTP3WorkEnd, this, _1, _2);
 }
 
 const MediaFilesManager::Device* MediaFilesManager::chosenDevice() const {
@@ -85,25 +71,42 @@ const MediaFilesManager::Device* MediaFilesManager::chosenDevice() const {
         {QStringLiteral("/media/usb/movie"),
          QStringLiteral("Error, check the USB HDD is correctly mounted")},
     }};
-    const int index = devices_->currentIndex();
+    const int index = ui_.ComboBox1->currentIndex();
     return index == 1 || index == 2 ? &devices[static_cast<std::size_t>(index - 1)] : nullptr;
 }
 
 void MediaFilesManager::lockPanel(bool locked, bool remoteListToo) {
     host_.setNavigationEnabled(!locked);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{uploadButton_, downloadButton_, deleteLocalButton_,
-                                         deleteRemoteButton_, devices_, drives_, folders_, files_})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_.Button10, ui_.Button11, ui_.Button13, ui_.Button14, ui_.ComboBox1,
+             ui_.DriveComboBox1, ui_.DirectoryListBox1, ui_.FileListBox1})
         w->setEnabled(!locked);
     if (remoteListToo)
-        remoteList_->setEnabled(!locked);
+        ui_.ListBox5->setEnabled(!locked);
+}
+
+// Painted before each transfer or delete: the call blocks the window until it ends.
+void MediaFilesManager::showStatus(const QString& text) {
+    ui_.Label8->setText(text);
+    ui_.Label8->repaint();
+}
+
+// After an error: the panel unlocked and idle, the remote list as far as it got.
+void MediaFilesManager::recover() {
+    lockPanel(false, true);
+    ui_.Label8->clear();
+    ui_.ProgressBar2->setValue(0);
+    expectedSize_ = 0;
+    percentage_ = 0;
+    host_.setKeepAliveMode(KeepAliveMode::AllIdle);
+    host_.recoverSessions();
 }
 
 void MediaFilesManager::refreshRemoteList(TIdFTP& session, KeepAliveMode modeAfterEachEntry) {
-    remoteList_->clear();
+    ui_.ListBox5->clear();
     session.List();
     for (const QString& name : nonDirectoryNames(session)) {
-        remoteList_->addItem(name);
+        ui_.ListBox5->addItem(name);
         host_.setKeepAliveMode(modeAfterEachEntry);
         host_.processPendingMessages();
     }
@@ -111,27 +114,27 @@ void MediaFilesManager::refreshRemoteList(TIdFTP& session, KeepAliveMode modeAft
 
 QStringList MediaFilesManager::selectedRemoteNames() const {
     QStringList names;
-    for (int i = 0; i < remoteList_->count(); ++i)
-        if (remoteList_->item(i)->isSelected())
-            names << remoteList_->item(i)->text();
+    for (int i = 0; i < ui_.ListBox5->count(); ++i)
+        if (ui_.ListBox5->item(i)->isSelected())
+            names << ui_.ListBox5->item(i)->text();
     return names;
 }
 
 void MediaFilesManager::Button4Click() {
     if (!host_.connectionFieldCheck())
         return;
-    host_.showPanel(panel_);
-    files_->setDirectory(folders_->directory());
+    host_.showPanel(ui_.MediaPanel);
+    ui_.FileListBox1->setDirectory(ui_.DirectoryListBox1->directory());
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }
 
 void MediaFilesManager::DriveComboBox1Change() {
-    folders_->setDrive(drives_->drive());
+    ui_.DirectoryListBox1->setDrive(ui_.DriveComboBox1->drive());
     DirectoryListBox1Change();
 }
 
 void MediaFilesManager::DirectoryListBox1Change() {
-    files_->setDirectory(folders_->directory());
+    ui_.FileListBox1->setDirectory(ui_.DirectoryListBox1->directory());
 }
 
 void MediaFilesManager::ComboBox1Change() {
@@ -139,13 +142,14 @@ void MediaFilesManager::ComboBox1Change() {
         return;
     const Device* device = chosenDevice();
     if (!device) {
-        deviceLine_->clear();
-        remoteList_->clear();
+        ui_.ListBox4->clear();
+        ui_.ListBox5->clear();
         host_.setKeepAliveMode(KeepAliveMode::AllIdle);
         return;
     }
-    const BusyScope running(busy_);
+    const BusyScope running(busy_, ui_.ComboBox1);
     host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
+    edge_.doing(QStringLiteral("Listing ") + device->folder);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     bool entered = false;
     try {
@@ -154,8 +158,8 @@ void MediaFilesManager::ComboBox1Change() {
     } catch (const std::exception&) {
     }
     if (entered) {
-        deviceLine_->clear();
-        deviceLine_->addItem(device->folder);
+        ui_.ListBox4->clear();
+        ui_.ListBox4->addItem(device->folder);
     } else {
         ftp2.MakeDir(device->folder); // a missing recordings folder is created for next time
     }
@@ -165,8 +169,10 @@ void MediaFilesManager::ComboBox1Change() {
 
 bool MediaFilesManager::enterDeviceFolder(const Device& device) {
     host_.setKeepAliveMode(KeepAliveMode::Ftp3Busy);
+    // A receiver that cannot be reached is its own error, not a disk that is not mounted.
+    TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     try {
-        host_.session(FtpSession::FTP3).ChangeDir(device.folder);
+        ftp3.ChangeDir(device.folder);
         return true;
     } catch (const std::exception&) {
         host_.dialogs().information(device.mountMessage);
@@ -178,34 +184,38 @@ bool MediaFilesManager::enterDeviceFolder(const Device& device) {
 void MediaFilesManager::Button10Click() {
     if (busy_)
         return;
-    if (deviceLine_->count() == 0) {
+    if (ui_.ListBox4->count() == 0) {
         host_.dialogs().information(QStringLiteral("Select PVR Device from the drop down box"));
         return;
     }
-    if (files_->currentFileName().isEmpty()) {
+    if (ui_.FileListBox1->currentFileName().isEmpty()) {
         host_.dialogs().information(QStringLiteral("Select a media file to upload"));
         return;
     }
     const Device* device = chosenDevice();
-    if (!device || !enterDeviceFolder(*device))
+    if (!device)
         return;
-    const BusyScope running(busy_);
+    edge_.doing(QStringLiteral("Uploading to ") + device->folder);
+    if (!enterDeviceFolder(*device))
+        return;
+    const BusyScope running(busy_, ui_.ComboBox1);
     lockPanel(true, false);
     host_.processPendingMessages();
 
     const QString remoteFolder = device->folder + u'/';
-    const QString localFolder = files_->directory() + u'/';
+    const QString localFolder = ui_.FileListBox1->directory() + u'/';
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
-    for (const QString& name : files_->selectedNames()) {
+    for (const QString& name : ui_.FileListBox1->selectedNames()) {
         expectedSize_ = QFileInfo(localFolder + name).size(); // 0 when it cannot be found
-        status_->setText(QStringLiteral("Please Wait Uploading ") + name + QStringLiteral(" to ") +
-                         remoteFolder);
+        showStatus(QStringLiteral("Please Wait Uploading ") + name + QStringLiteral(" to ") +
+                   remoteFolder);
         host_.processPendingMessages();
+        edge_.doing(QStringLiteral("Uploading ") + remoteFolder + name);
         ftp3.ChangeDir(QStringLiteral("/"));
         ftp3.ChangeDir(remoteFolder);
         ftp3.List();
-        ftp3.Put(localFolder + name, remoteFolder + name, false);
+        uploadFile(host_, ftp3, localFolder + name, remoteFolder + name);
         host_.addInformation(remoteFolder + name + QStringLiteral(" upload complete"));
         host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
         ftp2.ChangeDir(remoteFolder);
@@ -213,7 +223,7 @@ void MediaFilesManager::Button10Click() {
         host_.setKeepAliveMode(KeepAliveMode::Ftp3Busy); // also after an empty listing
     }
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
-    status_->clear();
+    ui_.Label8->clear();
     lockPanel(false, false);
     host_.processPendingMessages();
 }
@@ -221,7 +231,7 @@ void MediaFilesManager::Button10Click() {
 void MediaFilesManager::Button11Click() {
     if (busy_)
         return;
-    if (deviceLine_->count() == 0) {
+    if (ui_.ListBox4->count() == 0) {
         host_.dialogs().information(QStringLiteral("Select PVR Device from the drop down box"));
         return;
     }
@@ -235,20 +245,22 @@ void MediaFilesManager::Button11Click() {
         host_.setKeepAliveMode(KeepAliveMode::AllIdle);
         return;
     }
+    edge_.doing(QStringLiteral("Downloading from ") + device->folder);
     if (!enterDeviceFolder(*device))
         return;
-    const BusyScope running(busy_);
+    const BusyScope running(busy_, ui_.ComboBox1);
     lockPanel(true, true);
     host_.processPendingMessages();
 
     const QString remoteFolder = device->folder + u'/';
-    const QString localFolder = files_->directory() + u'/';
+    const QString localFolder = ui_.FileListBox1->directory() + u'/';
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     for (const QString& name : names) {
-        status_->setText(QStringLiteral("Please Wait Downloading ") + name +
-                         QStringLiteral(" to ") + localFolder);
+        showStatus(QStringLiteral("Please Wait Downloading ") + name + QStringLiteral(" to ") +
+                   localFolder);
         host_.processPendingMessages();
+        edge_.doing(QStringLiteral("Downloading ") + remoteFolder + name);
         expectedSize_ = ftp3.Size(remoteFolder + name);
         ftp3.ChangeDir(QStringLiteral("/"));
         ftp3.ChangeDir(remoteFolder);
@@ -257,16 +269,16 @@ void MediaFilesManager::Button11Click() {
         ftp3.List();
         ftp3.Get(remoteFolder + name, localFolder + name, true, false);
         host_.addInformation(localFolder + name + QStringLiteral(" download complete"));
-        status_->clear();
+        ui_.Label8->clear();
     }
-    files_->update();
+    ui_.FileListBox1->update();
     lockPanel(false, true);
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
     host_.processPendingMessages();
 }
 
 void MediaFilesManager::Button13Click() {
-    const QStringList names = files_->selectedNames();
+    const QStringList names = ui_.FileListBox1->selectedNames();
     if (names.isEmpty()) {
         host_.dialogs().information(QStringLiteral("Select a local file to delete"));
         return;
@@ -274,14 +286,14 @@ void MediaFilesManager::Button13Click() {
     if (!host_.dialogs().warningQuestion(
             QStringLiteral("Are you sure you want to delete all the selected files?")))
         return;
-    const QString localFolder = files_->directory() + u'/';
+    const QString localFolder = ui_.FileListBox1->directory() + u'/';
     for (const QString& name : names) {
-        status_->setText(QStringLiteral("Deleting ") + name);
+        showStatus(QStringLiteral("Deleting ") + name);
         QFile::remove(localFolder + name);
         host_.addInformation(name + QStringLiteral(" deleted"));
-        status_->clear();
+        ui_.Label8->clear();
     }
-    files_->update();
+    ui_.FileListBox1->update();
     host_.dialogs().information(QStringLiteral("All selected files have been deleted"));
 }
 
@@ -302,18 +314,20 @@ void MediaFilesManager::Button14Click() {
             QStringLiteral("Are you sure you want to delete all the selected files?")))
         return;
     const QString remoteFolder = device->folder + u'/';
-    const BusyScope running(busy_);
+    const BusyScope running(busy_, ui_.ComboBox1);
     host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
+    edge_.doing(QStringLiteral("Deleting in ") + device->folder);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     ftp2.ChangeDir(remoteFolder);
     ftp2.List();
     for (const QString& name : names) {
-        status_->setText(QStringLiteral("Deleting ") + remoteFolder + name);
+        showStatus(QStringLiteral("Deleting ") + remoteFolder + name);
+        edge_.doing(QStringLiteral("Deleting ") + remoteFolder + name);
         ftp2.Delete(remoteFolder + name);
-        status_->clear();
+        ui_.Label8->clear();
         host_.addInformation(remoteFolder + name + QStringLiteral(" deleted"));
     }
-    status_->clear();
+    ui_.Label8->clear();
     refreshRemoteList(ftp2, KeepAliveMode::Ftp2Busy);
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }
@@ -322,17 +336,17 @@ void MediaFilesManager::FTP3Work(TIdComponent*, TWorkMode, std::int64_t count) {
     if (expectedSize_ > 0) {
         percentage_ = static_cast<int>(100.0 * static_cast<double>(count) /
                                        static_cast<double>(expectedSize_));
-        progress_->setValue(std::clamp(percentage_, 0, 100));
-        percentageLabel_->setText(QString::number(percentage_) + u'%');
+        ui_.ProgressBar2->setValue(std::clamp(percentage_, 0, 100));
+        ui_.Label16->setText(QString::number(percentage_) + u'%');
     } else {
         // The receiver did not tell the size (or the file is empty): no share can be shown,
         // so the bytes moved so far are.
-        percentageLabel_->setText(QString::number(count) + QStringLiteral(" bytes"));
+        ui_.Label16->setText(QString::number(count) + QStringLiteral(" bytes"));
     }
     host_.processPendingMessages();
 }
 
 void MediaFilesManager::FTP3WorkEnd(TIdComponent*, TWorkMode) {
-    progress_->setValue(0);
+    ui_.ProgressBar2->setValue(0);
     percentage_ = 0;
 }

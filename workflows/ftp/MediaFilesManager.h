@@ -3,32 +3,25 @@
 // receiver's internal or USB disk (session FTP3, binary), listed and deleted there (FTP2), and
 // deleted locally.
 
+#include "HandlerEdge.h"
 #include "IdComponent.h"
 #include "KeepAliveMode.h"
 
 #include <QObject>
 #include <cstdint>
 
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QWidget;
 class WorkflowHost;
-namespace corvane {
-class DirectoryListBox;
-class DriveComboBox;
-class FileListBox;
-namespace ftp {
+namespace Ui {
+class TForm1;
+}
+namespace corvane::ftp {
 class TIdFTP;
 }
-} // namespace corvane
 
 class MediaFilesManager : public QObject {
     Q_OBJECT
 public:
-    MediaFilesManager(WorkflowHost& host, QWidget* panel);
+    MediaFilesManager(WorkflowHost& host, Ui::TForm1& ui);
 
     void Button4Click(); // opens the panel
     void DriveComboBox1Change();
@@ -43,7 +36,6 @@ public:
     void FTP3WorkEnd(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode);
 
     int percentage() const { return percentage_; }
-    void resetPercentage() { percentage_ = 0; }
 
 private:
     struct Device {
@@ -55,22 +47,12 @@ private:
     void refreshRemoteList(corvane::ftp::TIdFTP& session, KeepAliveMode modeAfterEachEntry);
     bool enterDeviceFolder(const Device& device);
     QStringList selectedRemoteNames() const;
+    void showStatus(const QString& text);
+    void recover();
 
     WorkflowHost& host_;
-    QWidget* panel_;
-    corvane::DriveComboBox* drives_;
-    corvane::DirectoryListBox* folders_;
-    corvane::FileListBox* files_;
-    QPushButton* deleteLocalButton_;
-    QPushButton* uploadButton_;
-    QPushButton* downloadButton_;
-    QComboBox* devices_;
-    QListWidget* deviceLine_;
-    QListWidget* remoteList_;
-    QPushButton* deleteRemoteButton_;
-    QLabel* percentageLabel_;
-    QProgressBar* progress_;
-    QLabel* status_;
+    Ui::TForm1& ui_;
+    corvane::HandlerEdge edge_;
     // A run in progress: the panel's handlers wait for it (events are pumped during it, and a
     // nested run would mix two folders' listings).
     bool busy_ = false;

@@ -1,19 +1,16 @@
 #include "SettingsBackup.h"
 
-#include "Dialogs.h"
 #include "ExtraSettingsFiles.h"
+#include "IdException.h"
 #include "IdFTP.h"
-#include "LocalBrowsing.h"
 #include "LocalFolder.h"
-#include "PanelControl.h"
 #include "RemoteListing.h"
+#include "Upload.h"
 #include "WorkflowHost.h"
+#include "ui_Unit1.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QPushButton>
 
 using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
@@ -23,19 +20,30 @@ namespace {
 const QString kEnigma2 = QStringLiteral("/etc/enigma2/");
 const QString kTuxbox = QStringLiteral("/etc/tuxbox/");
 
+// True when path is a folder on the receiver (a link to one lists as a link). The session is
+// left in returnTo.
+bool isRemoteFolder(TIdFTP& ftp, const QString& path, const QString& returnTo) {
+    try {
+        ftp.ChangeDir(path);
+    } catch (const corvane::ftp::EIdReplyRFCError&) {
+        return false;
+    }
+    ftp.ChangeDir(returnTo);
+    return true;
+}
+
 } // namespace
 
-SettingsBackup::SettingsBackup(WorkflowHost& host, QWidget* panel)
-    : host_(host), panel_(panel), enigma2List_(panelControl<QListWidget>(panel, "ListBox2")),
-      tuxboxList_(panelControl<QListWidget>(panel, "ListBox3")),
-      otherFiles_(panelControl<corvane::FileListBox>(panel, "FileListBox3")),
-      backupButton_(panelControl<QPushButton>(panel, "Button8")),
-      restoreButton_(panelControl<QPushButton>(panel, "Button9")),
-      progress_(panelControl<QProgressBar>(panel, "ProgressBar1")),
-      status_(panelControl<QLabel>(panel, "Label7")) {
-    progress_->setRange(0, 100);
-    connect(backupButton_, &QPushButton::clicked, this, &SettingsBackup::Button8Click);
-    connect(restoreButton_, &QPushButton::clicked, this, &SettingsBackup::Button9Click);
+SettingsBackup::SettingsBackup(WorkflowHost& host, Ui::TForm1& ui)
+    : host_(host), ui_(ui), edge_(host.dialogs(), [this] { recover(); }) {
+    ui_.ProgressBar1->setRange(0, 100);
+    edge_.connect(ui_.Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    edge_.connect(ui_.Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    using namespace std::placeholders;
+    TIdFTP& ftp = host_.session(FtpSession::FTP);
+    ftp.OnWorkBegin = std::bind(&SettingsBackup::FTPWorkBegin, this, _1, _2, _3);
+    ftp.OnWork = std::bind(&SettingsBackup::FTPWork, this, _1, _2, _3);
+    ftp.OnWorkEnd = std::bind(&SettingsBackup::FTPWorkEnd, this, _1, _2);
 }
 
 QString SettingsBackup::localFolder(const char* name) const {
@@ -43,20 +51,31 @@ QString SettingsBackup::localFolder(const char* name) const {
 }
 
 void SettingsBackup::refillLocalLists() {
-    enigma2List_->clear();
-    tuxboxList_->clear();
-    enigma2List_->addItems(corvane::plainFileNames(localFolder("enigma2")));
-    tuxboxList_->addItems(corvane::plainFileNames(localFolder("tuxbox")));
+    ui_.ListBox2->clear();
+    ui_.ListBox3->clear();
+    ui_.ListBox2->addItems(corvane::plainFileNames(localFolder("enigma2")));
+    ui_.ListBox3->addItems(corvane::plainFileNames(localFolder("tuxbox")));
 }
 
 void SettingsBackup::rereadOtherFiles() {
-    otherFiles_->setDirectory(localFolder("cfg"));
+    ui_.FileListBox3->setDirectory(localFolder("cfg"));
 }
 
 void SettingsBackup::lock(bool locked) {
     host_.setNavigationEnabled(!locked);
-    backupButton_->setEnabled(!locked);
-    restoreButton_->setEnabled(!locked);
+    ui_.Button8->setEnabled(!locked);
+    ui_.Button9->setEnabled(!locked);
+}
+
+// After an error: the panel as it is between runs, with the local lists showing what arrived.
+void SettingsBackup::recover() {
+    ui_.ProgressBar1->setValue(0);
+    ui_.Label7->clear();
+    host_.setKeepAliveMode(KeepAliveMode::AllIdle);
+    lock(false);
+    refillLocalLists();
+    rereadOtherFiles();
+    host_.recoverSessions();
 }
 
 void SettingsBackup::Button3Click() {
@@ -64,36 +83,39 @@ void SettingsBackup::Button3Click() {
     refillLocalLists();
     if (!host_.connectionFieldCheck())
         return;
-    host_.showPanel(panel_);
+    host_.showPanel(ui_.SettingsPanel);
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }
 
 void SettingsBackup::Button8Click() {
-    progress_->setValue(0);
-    enigma2List_->clear();
-    tuxboxList_->clear();
+    ui_.ProgressBar1->setValue(0);
+    ui_.ListBox2->clear();
+    ui_.ListBox3->clear();
     if (!host_.dialogs().warningQuestion(
             QStringLiteral("This will Backup your Settings from Vu+ Receiver to your local HDD "
                            "Do you want to continue?")))
         return;
-    status_->setText(QStringLiteral("Backing up settings please wait"));
+    ui_.Label7->setText(QStringLiteral("Backing up settings please wait"));
     lock(true);
     host_.setKeepAliveMode(KeepAliveMode::FtpBusy);
 
-    backUpFolder(kEnigma2, "enigma2", enigma2List_);
-    backUpFolder(kTuxbox, "tuxbox", tuxboxList_);
+    backUpFolder(kEnigma2, "enigma2", ui_.ListBox2);
+    backUpFolder(kTuxbox, "tuxbox", ui_.ListBox3);
 
+    edge_.doing(QStringLiteral("Backing up the extra settings files"));
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.ChangeDir(QStringLiteral("/"));
     ftp.List();
-    for (QLatin1StringView remote : kExtraSettingsFiles)
+    for (QLatin1StringView remote : kExtraSettingsFiles) {
+        edge_.doing(QStringLiteral("Backing up ") + remote);
         if (ftp.Size(QString(remote)) > 0) // missing, empty or untold sizes are skipped
             ftp.Get(QString(remote), localFolder("cfg") + localNameOf(remote), true, false);
+    }
 
-    progress_->setValue(0);
+    ui_.ProgressBar1->setValue(0);
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
     refillLocalLists();
-    status_->clear();
+    ui_.Label7->clear();
     lock(false);
     rereadOtherFiles();
     host_.dialogs().information(
@@ -103,50 +125,67 @@ void SettingsBackup::Button8Click() {
 
 void SettingsBackup::backUpFolder(const QString& remoteFolder, const char* localName,
                                   QListWidget* list) {
+    edge_.doing(QStringLiteral("Backing up ") + remoteFolder);
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.ChangeDir(remoteFolder);
     ftp.List();
     for (const QString& name : nonDirectoryNames(ftp)) {
+        const QString remote = remoteFolder + name;
+        const QString local = localFolder(localName) + name;
         list->addItem(name);
-        host_.addInformation(remoteFolder + name + QStringLiteral(" Backed up"));
-        status_->setText(QStringLiteral("Backing up ") + remoteFolder + name);
-        ftp.Get(remoteFolder + name, localFolder(localName) + name, true, false);
+        host_.addInformation(remote + QStringLiteral(" Backed up"));
+        ui_.Label7->setText(QStringLiteral("Backing up ") + remote);
+        edge_.doing(QStringLiteral("Backing up ") + remote);
+        try {
+            ftp.Get(remote, local, true, false);
+        } catch (const corvane::ftp::EIdReplyRFCError&) {
+            // A link to a folder lists as a link, not a folder: it is left out and the backup
+            // goes on. Any other refusal ends the run.
+            if (!isRemoteFolder(ftp, remote, remoteFolder))
+                throw;
+            QFile::remove(local);
+            delete list->takeItem(list->count() - 1);
+            host_.addInformation(remote + QStringLiteral(" is a folder, not a file: skipped"));
+        }
         host_.processPendingMessages();
     }
 }
 
 void SettingsBackup::Button9Click() {
-    progress_->setValue(0);
-    enigma2List_->clear();
-    tuxboxList_->clear();
+    ui_.ProgressBar1->setValue(0);
+    ui_.ListBox2->clear();
+    ui_.ListBox3->clear();
     if (!host_.dialogs().warningQuestion(
             QStringLiteral("This will Restore your Vu+ Settings from your local HDD to Vu+ "
                            "Receiver Do you want to continue?")))
         return;
-    status_->setText(QStringLiteral("Restoring settings please wait"));
+    ui_.Label7->setText(QStringLiteral("Restoring settings please wait"));
     refillLocalLists();
-    for (auto [list, name] : {std::pair{enigma2List_, "enigma2"}, std::pair{tuxboxList_, "tuxbox"}})
+    for (auto [list, name] :
+         {std::pair{ui_.ListBox2, "enigma2"}, std::pair{ui_.ListBox3, "tuxbox"}})
         if (list->count() == 0) {
             host_.dialogs().information(QLatin1String(name) + QStringLiteral(" folder empty in ") +
                                         localFolder(name));
-            status_->clear();
+            ui_.Label7->clear();
             lock(false);
             return;
         }
     host_.setKeepAliveMode(KeepAliveMode::FtpBusy);
     lock(true);
 
-    restoreFolder(kEnigma2, "enigma2", enigma2List_);
-    restoreFolder(kTuxbox, "tuxbox", tuxboxList_);
+    restoreFolder(kEnigma2, "enigma2", ui_.ListBox2);
+    restoreFolder(kTuxbox, "tuxbox", ui_.ListBox3);
 
-    progress_->setValue(0);
+    ui_.ProgressBar1->setValue(0);
+    edge_.doing(QStringLiteral("Restoring the extra settings files"));
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.ChangeDir(QStringLiteral("/"));
     ftp.List();
     for (QLatin1StringView remote : kExtraSettingsFiles) {
         const QString local = localFolder("cfg") + localNameOf(remote);
+        edge_.doing(QStringLiteral("Restoring ") + remote);
         if (QFileInfo(local).isFile())
-            ftp.Put(local, QString(remote), false);
+            uploadFile(host_, ftp, local, QString(remote));
     }
 
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
@@ -155,37 +194,40 @@ void SettingsBackup::Button9Click() {
     host_.dialogs().information(done);
     host_.addInformation(done + u'.');
     refillLocalLists();
-    progress_->setValue(0);
-    status_->clear();
+    ui_.ProgressBar1->setValue(0);
+    ui_.Label7->clear();
     lock(false);
 }
 
 void SettingsBackup::restoreFolder(const QString& remoteFolder, const char* localName,
                                    QListWidget* list) {
+    edge_.doing(QStringLiteral("Restoring ") + remoteFolder);
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.ChangeDir(QStringLiteral("/"));
     ftp.ChangeDir(remoteFolder);
     ftp.List();
-    for (int i = 0; i < list->count(); ++i)
-        ftp.Put(localFolder(localName) + list->item(i)->text(),
-                remoteFolder + list->item(i)->text(), false);
+    for (int i = 0; i < list->count(); ++i) {
+        const QString name = list->item(i)->text();
+        edge_.doing(QStringLiteral("Restoring ") + remoteFolder + name);
+        uploadFile(host_, ftp, localFolder(localName) + name, remoteFolder + name);
+    }
 }
 
 void SettingsBackup::FTPWorkBegin(TIdComponent*, TWorkMode, std::int64_t) {
-    backupButton_->setEnabled(false);
-    restoreButton_->setEnabled(false);
+    ui_.Button8->setEnabled(false);
+    ui_.Button9->setEnabled(false);
     host_.processPendingMessages();
 }
 
 void SettingsBackup::FTPWork(TIdComponent*, TWorkMode, std::int64_t count) {
-    backupButton_->setEnabled(false);
-    restoreButton_->setEnabled(false);
+    ui_.Button8->setEnabled(false);
+    ui_.Button9->setEnabled(false);
     // The bar runs 0 to 100 and is full once a transfer has passed 100 bytes.
-    progress_->setValue(
+    ui_.ProgressBar1->setValue(
         static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(count, 0), 100)));
     host_.processPendingMessages();
 }
 
 void SettingsBackup::FTPWorkEnd(TIdComponent*, TWorkMode) {
-    progress_->setValue(100);
+    ui_.ProgressBar1->setValue(100);
 }

@@ -3,25 +3,22 @@
 // configuration files copied to the local enigma2, tuxbox and cfg folders and back, over the
 // session FTP.
 
+#include "HandlerEdge.h"
 #include "IdComponent.h"
 
 #include <QObject>
 #include <QString>
 
-class QLabel;
 class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QWidget;
 class WorkflowHost;
-namespace corvane {
-class FileListBox;
+namespace Ui {
+class TForm1;
 }
 
 class SettingsBackup : public QObject {
     Q_OBJECT
 public:
-    SettingsBackup(WorkflowHost& host, QWidget* panel);
+    SettingsBackup(WorkflowHost& host, Ui::TForm1& ui);
 
     void Button3Click(); // opens the panel
     void Button8Click(); // backup
@@ -37,16 +34,11 @@ private:
     void refillLocalLists();
     void rereadOtherFiles();
     void lock(bool locked);
+    void recover();
     void backUpFolder(const QString& remoteFolder, const char* localName, QListWidget* list);
     void restoreFolder(const QString& remoteFolder, const char* localName, QListWidget* list);
 
     WorkflowHost& host_;
-    QWidget* panel_;
-    QListWidget* enigma2List_;
-    QListWidget* tuxboxList_;
-    corvane::FileListBox* otherFiles_;
-    QPushButton* backupButton_;
-    QPushButton* restoreButton_;
-    QProgressBar* progress_;
-    QLabel* status_;
+    Ui::TForm1& ui_;
+    corvane::HandlerEdge edge_;
 };

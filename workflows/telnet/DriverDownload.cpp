@@ -28,18 +28,20 @@ DriverDownload::DriverDownload(WorkflowHost& host, QWidget* panel, QWidget* back
       drivers_(panelControl<QListWidget>(panel, "ListBox8")),
       install_(panelControl<QPushButton>(panel, "Button27")),
       status_(panelControl<QLabel>(panel, "Label15")), terminal_(terminal),
-      lockExtra_(std::move(lockExtra)) {
+      lockExtra_(std::move(lockExtra)), edge_(host.dialogs(), [this] { recover(); }) {
     models_->addItems(driver_filters::modelItems());
     models_->setCurrentIndex(0);
     telnet_terminal::setUp(*terminal_, {10, 20, corvane::vtsGreen});
-    connect(models_, &QComboBox::activated, this, &DriverDownload::ComboBox3Select);
-    connect(stable_, &QRadioButton::clicked, this, &DriverDownload::RadioButton1Click);
-    connect(beta_, &QRadioButton::clicked, this, &DriverDownload::RadioButton2Click);
-    connect(panelControl<QPushButton>(panel, "Button26"), &QPushButton::clicked, this,
-            &DriverDownload::Button26Click);
-    connect(install_, &QPushButton::clicked, this, &DriverDownload::Button27Click);
+    edge_.connect(models_, &QComboBox::activated, this,
+                  [this] { ComboBox3Select(models_->currentIndex()); });
+    edge_.connect(stable_, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    edge_.connect(beta_, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+    edge_.connect(panelControl<QPushButton>(panel, "Button26"), &QPushButton::clicked, this,
+                  [this] { Button26Click(); });
+    edge_.connect(install_, &QPushButton::clicked, this, [this] { Button27Click(); });
+    // Called from the network reply's signal: its errors stop here too.
     page_.OnDocumentComplete = [this](const ListingPage::Loaded& page) {
-        WebBrowser1DocumentComplete(page);
+        edge_.run([this, &page] { WebBrowser1DocumentComplete(page); });
     };
     terminal_->OnSessionConnected = [this](corvane::TTnEmulVT&) {
         TnEmulVT4SessionConnected();
@@ -100,6 +102,13 @@ void DriverDownload::WebBrowser1DocumentComplete(const ListingPage::Loaded& page
         driver_filters::driverEntries(page.lines, modelCode_, host_.connection().moduleFolder));
     drivers_->setSortingEnabled(true);
     drivers_->sortItems(Qt::AscendingOrder);
+}
+
+void DriverDownload::recover() {
+    runner_.stop();
+    status_->clear();
+    setLocked(false);
+    host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }
 
 void DriverDownload::setLocked(bool locked) {

@@ -4,6 +4,7 @@
 // archive is downloaded, unpacked and moved into the module folder by a script typed into a
 // hidden terminal.
 
+#include "HandlerEdge.h"
 #include "ListingPage.h"
 #include "ScriptRunner.h"
 
@@ -77,4 +78,7 @@ private:
     QString modelCode_;
     QString fileName_;
     TypedInstall typed_;
+    // Brings the panel back to its idle state after an error.
+    void recover();
+    corvane::HandlerEdge edge_;
 };

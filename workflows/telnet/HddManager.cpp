@@ -35,14 +35,15 @@ std::array<QString, 4> HddManager::formatScript(int choice) {
 
 HddManager::HddManager(WorkflowHost& host, QWidget* panel, corvane::TTnEmulVT* terminal)
     : host_(host), panel_(panel), choices_(panelControl<QComboBox>(panel, "ComboBox2")),
-      format_(panelControl<QPushButton>(panel, "Button16")), terminal_(terminal) {
+      format_(panelControl<QPushButton>(panel, "Button16")), terminal_(terminal),
+      edge_(host.dialogs(), [this] { recover(); }) {
     choices_->addItems(diskChoices());
     choices_->setCurrentIndex(0);
     telnet_terminal::setUp(*terminal_, {12, 0, corvane::vtsWhite});
     // A pick from the list counts even when it is the same item again: it re-arms FORMAT.
-    connect(choices_, &QComboBox::activated, this, &HddManager::ComboBox2Change);
-    connect(choices_, &QComboBox::editTextChanged, this, &HddManager::ComboBox2Change);
-    connect(format_, &QPushButton::clicked, this, &HddManager::Button16Click);
+    edge_.connect(choices_, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    edge_.connect(choices_, &QComboBox::editTextChanged, this, [this] { ComboBox2Change(); });
+    edge_.connect(format_, &QPushButton::clicked, this, [this] { Button16Click(); });
     terminal_->OnSessionConnected = [this](corvane::TTnEmulVT&) {
         TnEmulVT2SessionConnected();
     };
@@ -50,6 +51,13 @@ HddManager::HddManager(WorkflowHost& host, QWidget* panel, corvane::TTnEmulVT* t
     terminal_->OnKeyPress = [](corvane::TCustomEmulVT&, char16_t& key) {
         key = 0;
     };
+}
+
+// FORMAT waits for a new choice, as after a run.
+void HddManager::recover() {
+    runner_.stop();
+    format_->setEnabled(false);
+    host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }
 
 void HddManager::Button5Click() {

@@ -2,6 +2,7 @@
 // The hard-disk manager: formats the receiver's recording disk with a fixed script of four
 // shell commands, chosen by receiver and disk arrangement, typed into the panel's terminal.
 
+#include "HandlerEdge.h"
 #include "ScriptRunner.h"
 
 #include <QObject>
@@ -46,4 +47,7 @@ private:
     std::array<QString, 4> script_; // the commands of the last choice, kept until the next
     ScriptRunner runner_;
     static inline QString formatPort_ = QStringLiteral("23");
+    // Brings the panel back to its idle state after an error.
+    void recover();
+    corvane::HandlerEdge edge_;
 };

@@ -6,6 +6,7 @@
 #include "ShellWords.h"
 #include "TelnetTerminal.h"
 #include "TnEmulVT.h"
+#include "Upload.h"
 #include "WorkflowHost.h"
 
 #include <QCoreApplication>
@@ -21,11 +22,12 @@ const QString kOpkgInstall = QStringLiteral("opkg install -force-overwrite ");
 IpkInstaller::IpkInstaller(WorkflowHost& host, QWidget* panel, corvane::TTnEmulVT* terminal)
     : host_(host), panel_(panel), fileField_(panelControl<QLineEdit>(panel, "Edit7")),
       install_(panelControl<QPushButton>(panel, "Button21")),
-      status_(panelControl<QLabel>(panel, "Label14")), terminal_(terminal) {
+      status_(panelControl<QLabel>(panel, "Label14")), terminal_(terminal),
+      edge_(host.dialogs(), [this] { recover(); }) {
     telnet_terminal::setUp(*terminal_, {15, 20, corvane::vtsGreen});
-    connect(panelControl<QPushButton>(panel, "Button20"), &QPushButton::clicked, this,
-            &IpkInstaller::Button20Click);
-    connect(install_, &QPushButton::clicked, this, &IpkInstaller::Button21Click);
+    edge_.connect(panelControl<QPushButton>(panel, "Button20"), &QPushButton::clicked, this,
+                  [this] { Button20Click(); });
+    edge_.connect(install_, &QPushButton::clicked, this, [this] { Button21Click(); });
     terminal_->OnSessionConnected = [this](corvane::TTnEmulVT&) {
         TnEmulVT3SessionConnected();
     };
@@ -92,18 +94,13 @@ void IpkInstaller::Button21Click() {
               QStringLiteral(" to /tmp folder"));
     host_.addInformation(QStringLiteral("Uploaded ") + packageName_ +
                          QStringLiteral(" to /tmp folder"));
-    try {
-        ftp4.ChangeDir(QStringLiteral("/"));
-        ftp4.ChangeDir(QStringLiteral("/tmp/"));
-        ftp4.List();
-        ftp4.Put(QFileInfo(fileName_).absolutePath() + QLatin1Char('/') + packageName_,
-                 QStringLiteral("/tmp/") + packageName_, false);
-    } catch (...) {
-        // The general error box shows it; the lock stays, and the file choice and this button
-        // stay usable for a retry, which unlocks at its end.
-        install_->setEnabled(true);
-        throw;
-    }
+    edge_.doing(QStringLiteral("Uploading ") + packageName_ + QStringLiteral(" to /tmp"));
+    ftp4.ChangeDir(QStringLiteral("/"));
+    ftp4.ChangeDir(QStringLiteral("/tmp/"));
+    ftp4.List();
+    uploadFile(host_, ftp4, QFileInfo(fileName_).absolutePath() + QLatin1Char('/') + packageName_,
+               QStringLiteral("/tmp/") + packageName_);
+    edge_.doing(QString());
 
     setStatus(QStringLiteral("Please wait installing ") + packageName_);
     host_.addInformation(QStringLiteral("Installing ") + packageName_);
@@ -112,6 +109,15 @@ void IpkInstaller::Button21Click() {
     if (const auto failure = telnet_terminal::connectTo(*terminal_, host_.connection().host,
                                                         host_.connection().savedTelnetPort, false))
         installFailed(*failure);
+}
+
+// After a failed upload the chosen file can be sent again at once.
+void IpkInstaller::recover() {
+    status_->clear();
+    install_->setEnabled(!fileName_.isEmpty());
+    lockNavigation(false);
+    host_.setKeepAliveMode(KeepAliveMode::AllIdle);
+    host_.recoverSessions();
 }
 
 void IpkInstaller::installFailed(const QString& why) {

@@ -2,6 +2,7 @@
 // The package installer: an .ipk file uploaded over FTP4 into the receiver's /tmp, then
 // installed by an opkg command typed into the panel's terminal.
 
+#include "HandlerEdge.h"
 #include "ScriptRunner.h"
 
 #include <QByteArray>
@@ -43,4 +44,7 @@ private:
     QString fileName_;     // the chosen file's full path
     QByteArray typedName_; // the package name as typed into the shell
     ScriptRunner runner_;
+    // Brings the panel back to its idle state after an error.
+    void recover();
+    corvane::HandlerEdge edge_;
 };

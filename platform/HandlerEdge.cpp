@@ -1,0 +1,23 @@
+#include "HandlerEdge.h"
+
+#include "GuardedApplication.h"
+
+namespace corvane {
+
+void HandlerEdge::fail() noexcept {
+    try {
+        const QString message = messageOfCurrentException();
+        dialogs_.error(doing_.isEmpty() ? message : doing_ + QStringLiteral(": ") + message);
+        if (recover_)
+            recover_();
+    } catch (...) {
+        // The clean-up itself failed (the receiver went away again): its message is shown,
+        // and the next click starts from whatever state it reached.
+        try {
+            dialogs_.error(messageOfCurrentException());
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class WorkflowHost;
+namespace corvane::ftp {
+class TIdFTP;
+}
+
+// Sends one file (STOR). When the transfer breaks off after the receiver began writing, the
+// host is told that the remote file is incomplete before the error goes on.
+void uploadFile(WorkflowHost& host, corvane::ftp::TIdFTP& session, const QString& localPath,
+                const QString& remotePath);
