@@ -111,6 +111,7 @@ QString TIdIOHandler::ReadLine(const QString& terminator, int timeoutMs, int max
     const bool ownLimit = timeoutMs > 0;
     const auto start = Clock::now();
     m_readLnTimedOut = false;
+    m_lastLineSize = 0;
     std::int64_t searchFrom = 0;
     for (;;) {
         const std::int64_t found = m_inputBuffer.IndexOf(term, searchFrom);
@@ -119,11 +120,13 @@ QString TIdIOHandler::ReadLine(const QString& terminator, int timeoutMs, int max
         if (tooLong) {
             if (MaxLineAction == maException)
                 throw EIdReadLnMaxLineLengthExceeded();
+            m_lastLineSize = maxLineLength;
             return IdDecode(textEncoding, m_inputBuffer.ExtractToBytes(maxLineLength));
         }
         if (found >= 0) {
             QByteArray line = m_inputBuffer.ExtractToBytes(found);
             m_inputBuffer.Remove(term.size());
+            m_lastLineSize = found + term.size();
             if (term == "\n" && line.endsWith('\r'))
                 line.chop(1);
             return IdDecode(textEncoding, line);
@@ -170,10 +173,17 @@ QByteArray TIdIOHandler::ReadBytes(std::int64_t count) {
 }
 
 namespace {
+// A file that runs out of room first takes part of a piece without an error; only the write of
+// the rest fails, and that failure carries the system's reason ("No space left on device").
 void writeToTarget(QIODevice* target, const char* data, std::int64_t size) {
-    if (size > 0 && target->write(data, size) != size)
-        throw EFileStreamError(
-            QStringLiteral("Cannot write to the local file. %1").arg(target->errorString()));
+    while (size > 0) {
+        const std::int64_t written = target->write(data, size);
+        if (written <= 0)
+            throw EFileStreamError(
+                QStringLiteral("Cannot write to the local file. %1").arg(target->errorString()));
+        data += written;
+        size -= written;
+    }
 }
 } // namespace
 
@@ -282,7 +292,10 @@ void TIdIOHandler::WriteStream(QIODevice* source, std::int64_t size) {
             const std::int64_t wanted =
                 std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), size);
             const std::int64_t got = source->read(piece.data(), wanted);
-            if (got <= 0)
+            if (got < 0)
+                throw EFileStreamError(
+                    QStringLiteral("Cannot read the local file. %1").arg(source->errorString()));
+            if (got == 0)
                 throw EIdNoDataToRead();
             Write(QByteArrayView(piece.data(), got));
             size -= got;

@@ -57,6 +57,8 @@ public:
     bool Opened() const { return m_opened; }
     bool ClosedGracefully() const { return m_closedGracefully; }
     bool ReadLnTimedOut() const { return m_readLnTimedOut; }
+    // The bytes the last ReadLine took from the input buffer, its terminator included.
+    std::int64_t LastLineSize() const { return m_lastLineSize; }
 
     // Settings.
     QString Host;
@@ -81,13 +83,13 @@ protected:
     bool m_opened = false;
     bool m_closedGracefully = false;
     bool m_readLnTimedOut = false;
+    std::int64_t m_lastLineSize = 0;
 
     // The wait a timeout argument stands for: the read timeout for the default, no limit for
     // a read timeout of 0 or less.
     int EffectiveTimeout(int timeoutMs) const;
 
 private:
-
     TIdBuffer m_inputBuffer;
 };
 

@@ -14,6 +14,7 @@
 
 using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
+using corvane::ftp::TIdFTPPath;
 using corvane::ftp::TWorkMode;
 
 DriverModules::DriverModules(WorkflowHost& host, QWidget* panel, QList<QPushButton*> lockExtra)
@@ -99,9 +100,9 @@ void DriverModules::Button23Click() {
     TIdFTP& ftp5 = host_.session(FtpSession::FTP5);
     ftp5.ChangeDir(moduleFolder);
     ftp5.List();
-    for (const QString& name : nonDirectoryNames(ftp5)) {
+    for (const auto& [name, bytes] : nonDirectoryNames(ftp5)) {
         files_->addItem(name);
-        ftp5.Get(moduleFolder + name, backupFolder() + name, true, false);
+        ftp5.Get(TIdFTPPath(moduleFolder) + bytes, backupFolder() + name, true, false);
     }
     if (files_->count() > 0)
         finish(QStringLiteral("Successfully backed up original driver to ") + backupFolder(), true);

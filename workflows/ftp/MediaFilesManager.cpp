@@ -19,6 +19,7 @@
 
 using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
+using corvane::ftp::TIdFTPPath;
 using corvane::ftp::TWorkMode;
 
 namespace {
@@ -102,18 +103,20 @@ void MediaFilesManager::lockPanel(bool locked, bool remoteListToo) {
 void MediaFilesManager::refreshRemoteList(TIdFTP& session, KeepAliveMode modeAfterEachEntry) {
     remoteList_->clear();
     session.List();
-    for (const QString& name : nonDirectoryNames(session)) {
-        remoteList_->addItem(name);
+    for (const auto& [name, bytes] : nonDirectoryNames(session)) {
+        auto* item = new QListWidgetItem(name, remoteList_);
+        item->setData(Qt::UserRole, bytes.Bytes()); // what goes back to the server
         host_.setKeepAliveMode(modeAfterEachEntry);
         host_.processPendingMessages();
     }
 }
 
-QStringList MediaFilesManager::selectedRemoteNames() const {
-    QStringList names;
+QList<RemoteName> MediaFilesManager::selectedRemoteNames() const {
+    QList<RemoteName> names;
     for (int i = 0; i < remoteList_->count(); ++i)
-        if (remoteList_->item(i)->isSelected())
-            names << remoteList_->item(i)->text();
+        if (const QListWidgetItem* item = remoteList_->item(i); item->isSelected())
+            names.append(
+                {item->text(), TIdFTPPath::FromBytes(item->data(Qt::UserRole).toByteArray())});
     return names;
 }
 
@@ -225,7 +228,7 @@ void MediaFilesManager::Button11Click() {
         host_.dialogs().information(QStringLiteral("Select PVR Device from the drop down box"));
         return;
     }
-    const QStringList names = selectedRemoteNames();
+    const QList<RemoteName> names = selectedRemoteNames();
     if (names.isEmpty()) {
         host_.dialogs().information(QStringLiteral("Select a remote file to download"));
         return;
@@ -245,17 +248,17 @@ void MediaFilesManager::Button11Click() {
     const QString localFolder = files_->directory() + u'/';
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
-    for (const QString& name : names) {
+    for (const auto& [name, bytes] : names) {
         status_->setText(QStringLiteral("Please Wait Downloading ") + name +
                          QStringLiteral(" to ") + localFolder);
         host_.processPendingMessages();
-        expectedSize_ = ftp3.Size(remoteFolder + name);
+        expectedSize_ = ftp3.Size(TIdFTPPath(remoteFolder) + bytes);
         ftp3.ChangeDir(QStringLiteral("/"));
         ftp3.ChangeDir(remoteFolder);
         ftp2.ChangeDir(remoteFolder);
         ftp2.List();
         ftp3.List();
-        ftp3.Get(remoteFolder + name, localFolder + name, true, false);
+        ftp3.Get(TIdFTPPath(remoteFolder) + bytes, localFolder + name, true, false);
         host_.addInformation(localFolder + name + QStringLiteral(" download complete"));
         status_->clear();
     }
@@ -293,7 +296,7 @@ void MediaFilesManager::Button14Click() {
         host_.setKeepAliveMode(KeepAliveMode::AllIdle);
         return;
     }
-    const QStringList names = selectedRemoteNames();
+    const QList<RemoteName> names = selectedRemoteNames();
     if (names.isEmpty()) {
         host_.dialogs().information(QStringLiteral("Select a local file to delete"));
         return;
@@ -307,9 +310,9 @@ void MediaFilesManager::Button14Click() {
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     ftp2.ChangeDir(remoteFolder);
     ftp2.List();
-    for (const QString& name : names) {
+    for (const auto& [name, bytes] : names) {
         status_->setText(QStringLiteral("Deleting ") + remoteFolder + name);
-        ftp2.Delete(remoteFolder + name);
+        ftp2.Delete(TIdFTPPath(remoteFolder) + bytes);
         status_->clear();
         host_.addInformation(remoteFolder + name + QStringLiteral(" deleted"));
     }

@@ -5,7 +5,9 @@
 
 #include "IdComponent.h"
 #include "KeepAliveMode.h"
+#include "RemoteListing.h"
 
+#include <QList>
 #include <QObject>
 #include <cstdint>
 
@@ -54,7 +56,7 @@ private:
     void lockPanel(bool locked, bool remoteListToo);
     void refreshRemoteList(corvane::ftp::TIdFTP& session, KeepAliveMode modeAfterEachEntry);
     bool enterDeviceFolder(const Device& device);
-    QStringList selectedRemoteNames() const;
+    QList<RemoteName> selectedRemoteNames() const;
 
     WorkflowHost& host_;
     QWidget* panel_;

@@ -17,6 +17,7 @@
 
 using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
+using corvane::ftp::TIdFTPPath;
 using corvane::ftp::TWorkMode;
 
 namespace {
@@ -106,11 +107,11 @@ void SettingsBackup::backUpFolder(const QString& remoteFolder, const char* local
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.ChangeDir(remoteFolder);
     ftp.List();
-    for (const QString& name : nonDirectoryNames(ftp)) {
+    for (const auto& [name, bytes] : nonDirectoryNames(ftp)) {
         list->addItem(name);
         host_.addInformation(remoteFolder + name + QStringLiteral(" Backed up"));
         status_->setText(QStringLiteral("Backing up ") + remoteFolder + name);
-        ftp.Get(remoteFolder + name, localFolder(localName) + name, true, false);
+        ftp.Get(TIdFTPPath(remoteFolder) + bytes, localFolder(localName) + name, true, false);
         host_.processPendingMessages();
     }
 }
