@@ -15,7 +15,7 @@ packages=(
   # developer tools (pictures)
   python3-pil
   # receiver simulator and black-box peers
-  python3 python3-pyftpdlib vsftpd busybox-static bubblewrap uidmap
+  python3 python3-pyftpdlib vsftpd libpam-pwdfile busybox-static bubblewrap uidmap
   curl lftp iproute2 procps psmisc binutils libvterm-dev
 )
 
