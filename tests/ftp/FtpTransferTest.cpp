@@ -267,10 +267,9 @@ TEST_F(FtpTransfer, AbortedDownloadKeepsTheOldFile) {
 // piece is taken, then the rest is refused) reports the system's reason and keeps the old file.
 TEST_F(FtpTransfer, FullLocalDiskReportsTheSystemsReason) {
     const QByteArray bytes(200000, 'd');
-    const std::vector<S::Step> download = {S::expect("PASV"), S::passive(), S::acceptData(),
-                                           S::expect("RETR f"), S::reply("150 here"),
-                                           S::sendData(bytes), S::closeData(),
-                                           S::reply("226 done")};
+    const std::vector<S::Step> download = {
+        S::expect("PASV"),    S::passive(),       S::acceptData(), S::expect("RETR f"),
+        S::reply("150 here"), S::sendData(bytes), S::closeData(),  S::reply("226 done")};
     play(download + download);
     const QString path = folder.filePath(QStringLiteral("f"));
     writeFile(path, "old");

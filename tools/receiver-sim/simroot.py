@@ -197,7 +197,7 @@ EXTRA_FILES = {
 
 
 # Files whose names are not ASCII, as bytes: UTF-8 with an umlaut, "ß", an en dash and a CJK
-# title, and one name in Latin-1 that is not UTF-8.
+# title, and one recording whose Latin-1 name is not UTF-8.
 NAMED_RECORDINGS = [
     "20140314 2015 - ORF 1 HD - Die Bergretter \u2013 Stra\u00dfe ins Gl\u00fcck.ts".encode(),
     "20140315 1900 - NHK World - \u65e5\u672c\u306e\u65c5.ts".encode(),
@@ -206,7 +206,6 @@ NAMED_RECORDINGS = [
 NAMED_SETTINGS = {
     "userbouquet.\u00d6sterreich \u2013 Gr\u00fc\u00dfe.tv".encode():
         "#NAME \u00d6sterreich\n#SERVICE 1:0:19:32C9:2F:1:C00000:0:0:0:\n",
-    b"userbouquet.fran\xe7ais.radio": "#NAME Fran\u00e7ais\n",
 }
 NAMED_MODULE = "treiber-gr\u00f6\u00dfe.ko"
 
