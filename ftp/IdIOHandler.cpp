@@ -60,6 +60,17 @@ void TIdIOHandler::CheckForDisconnect(bool raiseExceptionIfDisconnected, bool ig
 
 std::int64_t TIdIOHandler::ReadFromSource(bool raiseExceptionIfDisconnected, int timeoutMs,
                                           bool raiseExceptionOnTimeout) {
+    char* room = m_inputBuffer.Reserve(RecvBufferSize);
+    const std::int64_t received = ReceiveInto(room, RecvBufferSize, raiseExceptionIfDisconnected,
+                                              timeoutMs, raiseExceptionOnTimeout);
+    if (received > 0)
+        m_inputBuffer.Commit(received);
+    return received;
+}
+
+std::int64_t TIdIOHandler::ReceiveInto(char* room, std::int64_t size,
+                                       bool raiseExceptionIfDisconnected, int timeoutMs,
+                                       bool raiseExceptionOnTimeout) {
     timeoutMs = EffectiveTimeout(timeoutMs);
     CheckForDisconnect(raiseExceptionIfDisconnected, false);
     if (!SourceIsAvailable()) {
@@ -78,22 +89,31 @@ std::int64_t TIdIOHandler::ReadFromSource(bool raiseExceptionIfDisconnected, int
         return 0;
     }
     int errorCode = 0;
-    char* room = m_inputBuffer.Reserve(RecvBufferSize);
-    const std::int64_t received = ReadDataFromSource(room, RecvBufferSize, errorCode);
-    if (received > 0) {
-        m_inputBuffer.Commit(received);
-    } else if (received == 0) {
+    const std::int64_t received = ReadDataFromSource(room, size, errorCode);
+    if (received == 0) {
         m_closedGracefully = true;
-    } else if (errorCode == wsa::ConnAborted || errorCode == wsa::Shutdown) {
+    } else if (received < 0 && (errorCode == wsa::ConnAborted || errorCode == wsa::Shutdown)) {
         m_closedGracefully = true;
         Close();
         if (InputBufferIsEmpty())
             throw EIdSocketError(errorCode);
-    } else {
+    } else if (received < 0) {
         throw EIdSocketError(errorCode);
     }
     CheckForDisconnect(raiseExceptionIfDisconnected, false);
     return std::max<std::int64_t>(received, 0);
+}
+
+std::int64_t TIdIOHandler::TransferChunk(int pieceSize) {
+    return std::int64_t{8} * std::max(1, pieceSize);
+}
+
+void TIdIOHandler::DoWorkInPieces(TWorkMode mode, std::int64_t count, int pieceSize) {
+    while (count > 0) {
+        const std::int64_t step = std::min<std::int64_t>(count, std::max(1, pieceSize));
+        DoWork(mode, step);
+        count -= step;
+    }
 }
 
 QString TIdIOHandler::ReadLine(std::optional<TIdTextEncoding> encoding) {
@@ -199,18 +219,24 @@ void TIdIOHandler::ReadStream(QIODevice* target, std::int64_t count, bool readUn
         BeginWork(wmRead, 0);
         try {
             moveToTarget(m_inputBuffer.Size());
-            for (;;) {
-                try {
-                    while (m_inputBuffer.Size() < RecvBufferSize) {
-                        if (m_closedGracefully || !SourceIsAvailable())
-                            throw EIdConnClosedGracefully();
-                        ReadFromSource(false, IdTimeoutDefault, true);
+            // Received straight into one array of several pieces and written from there in one
+            // go: fewer calls than piece by piece, and no second copy through the input buffer.
+            // Progress still counts whole pieces, as when they are taken one at a time.
+            const std::int64_t chunk = TransferChunk(RecvBufferSize);
+            std::vector<char> room(static_cast<size_t>(chunk));
+            bool closed = false;
+            while (!closed) {
+                std::int64_t filled = 0;
+                while (filled < chunk) {
+                    if (m_closedGracefully || !SourceIsAvailable()) {
+                        closed = true;
+                        break;
                     }
-                } catch (const EIdConnClosedGracefully&) {
-                    moveToTarget(m_inputBuffer.Size());
-                    break;
+                    filled += ReceiveInto(room.data() + filled, chunk - filled, false,
+                                          IdTimeoutDefault, true);
                 }
-                moveToTarget(RecvBufferSize);
+                writeToTarget(target, room.data(), filled);
+                DoWorkInPieces(wmRead, filled, RecvBufferSize);
             }
         } catch (...) {
             EndWork(wmRead);
@@ -261,7 +287,7 @@ void TIdIOHandler::Write(QByteArrayView bytes) {
             CheckForDisconnect(true, true);
             return;
         }
-        DoWork(wmWrite, sent);
+        DoWorkInPieces(wmWrite, sent, SendBufferSize);
         data += sent;
         left -= sent;
     }
@@ -287,7 +313,9 @@ void TIdIOHandler::WriteStream(QIODevice* source, std::int64_t size) {
         throw EIdIOHandlerRequiresLargeStream();
     BeginWork(wmWrite, size);
     try {
-        std::vector<char> piece(static_cast<size_t>(std::max(1, SendBufferSize)));
+        // Several pieces are read and sent at a time, for fewer calls; progress still counts
+        // whole pieces (Write).
+        std::vector<char> piece(static_cast<size_t>(TransferChunk(SendBufferSize)));
         while (size > 0) {
             const std::int64_t wanted =
                 std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), size);

@@ -51,12 +51,17 @@ public:
     std::int64_t ReadFromSource(bool raiseExceptionIfDisconnected = true,
                                 int timeoutMs = IdTimeoutDefault,
                                 bool raiseExceptionOnTimeout = true);
+    // The same receive into `room` instead of the input buffer.
+    std::int64_t ReceiveInto(char* room, std::int64_t size, bool raiseExceptionIfDisconnected,
+                             int timeoutMs, bool raiseExceptionOnTimeout);
 
     TIdBuffer& InputBuffer() { return m_inputBuffer; }
     bool InputBufferIsEmpty() const { return m_inputBuffer.IsEmpty(); }
     bool Opened() const { return m_opened; }
     bool ClosedGracefully() const { return m_closedGracefully; }
     bool ReadLnTimedOut() const { return m_readLnTimedOut; }
+    // Streams move this many bytes per call (eight pieces of the given size).
+    static std::int64_t TransferChunk(int pieceSize);
     // The bytes the last ReadLine took from the input buffer, its terminator included.
     std::int64_t LastLineSize() const { return m_lastLineSize; }
 
@@ -79,6 +84,8 @@ protected:
     virtual std::int64_t WriteDataToTarget(const char* data, std::int64_t size, int& errorCode) = 0;
     virtual void CloseSource() = 0;
     void MarkClosedGracefully() { m_closedGracefully = true; }
+    // Progress for count bytes moved at once, one step per piece, as if moved piece by piece.
+    void DoWorkInPieces(TWorkMode mode, std::int64_t count, int pieceSize);
 
     bool m_opened = false;
     bool m_closedGracefully = false;
