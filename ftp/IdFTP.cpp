@@ -88,6 +88,7 @@ bool TIdFTP::IsExtSupported(const QString& command) const {
 }
 
 void TIdFTP::Connect() {
+    m_abortFlag = false;
     m_capabilities.clear();
     m_listWithMLSD = false;
     m_canResume = -1;
@@ -251,6 +252,11 @@ bool TIdFTP::CanResume() {
         SendCommand(QStringLiteral("REST 0"));
     }
     return m_canResume == 1;
+}
+
+void TIdFTP::AfterWaiting() {
+    if (m_abortFlag)
+        throw EIdException(statusAborted);
 }
 
 void TIdFTP::Abort() {

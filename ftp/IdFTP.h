@@ -106,7 +106,9 @@ public:
     // The format that parsed the last listing ("Unix", "MLST", "NLST"), empty when none did.
     QString ListParserFormat();
 
-    // Asks a running transfer to stop; safe from another thread.
+    // Asks the running call to stop: a transfer, or any wait for the server (from OnWaiting,
+    // for example when the window closes); the call then raises "Transfer aborted". Safe from
+    // another thread.
     void Abort();
 
     // The data operations underneath Get, Put and List.
@@ -126,6 +128,8 @@ public:
 
 protected:
     void DisconnectNotifyPeer() override;
+    // A wait of any kind (connect, reply, data) ends with the abort error once Abort was asked.
+    void AfterWaiting() override;
 
 private:
     void SendTransferType();

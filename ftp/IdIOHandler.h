@@ -102,6 +102,12 @@ private:
 
 class TIdIOHandlerSocket : public TIdIOHandler {
 public:
+    TIdIOHandlerSocket() {
+        m_binding.OnWaitSlice = [this](int waitedMs) {
+            DoWaiting(waitedMs);
+        };
+    }
+
     TIdSocketHandle& Binding() { return m_binding; }
     bool BindingAllocated() const { return m_binding.HandleAllocated(); }
 

@@ -202,6 +202,9 @@ void TIdTCPClientCustom::Connect() {
 }
 
 void TIdSimpleServer::BeginListen() {
+    m_listener.OnWaitSlice = [this](int waitedMs) {
+        DoWaiting(waitedMs);
+    };
     m_listener.AllocateSocket(Id_IPv4);
     m_listener.Bind(BoundIP, BoundPort);
     m_listener.Listen(1);
