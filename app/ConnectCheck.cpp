@@ -1,5 +1,6 @@
 // The "Connect" button, the five FTP sessions and the keep-alive tick.
 #include "IdFTP.h"
+#include "ModuleFolders.h"
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
@@ -18,13 +19,6 @@ constexpr int kConnectTimeout = 10000;
 // A receiver that stops answering mid-command is given a minute (a busy disk may pause a
 // transfer for several seconds) before the operation fails instead of freezing the window.
 constexpr int kReadTimeout = 60000;
-
-const char* const kModuleFolders[] = {
-    "/lib/modules/3.3.8-2.0/extra/",
-    "/lib/modules/3.3.6-1.2/extra/",
-    "/lib/modules/3.1.1/extra/",
-    "/lib/modules/2.6.18-7.3/extra/",
-};
 
 } // namespace
 

@@ -1,29 +1,24 @@
 // Program entry: the application object, the main window, the event loop.
+#include "CommandLine.h"
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "GuardedApplication.h"
-#include "ScrambledTexts.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "Unscramble.h"
 #include "WorkFolder.h"
-
-#include <cstdio>
-#include <cstring>
 
 namespace {} // namespace
 
 int main(int argc, char** argv) {
-    // Answered before any window system is needed.
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) {
-            const QString version = Unscramble(QString::fromUtf16(scrambled::Version));
-            std::printf("Corvane %s\n", qPrintable(version));
-            return 0;
-        }
+    // Help, the version, usage errors and the subcommands need no window system.
+    const corvane::CommandLine commandLine(argc, argv);
+    if (!commandLine.opensWindow())
+        return commandLine.runWithoutWindow(argc, argv);
 
     corvane::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.corvane"));
 
     // The title of every information box: the product and its makers.
     corvane::QtDialogs dialogs(QStringLiteral("Corvane by the Corvane developers"));

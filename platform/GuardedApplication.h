@@ -17,6 +17,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Shows an error that a handler caught where Qt called it, as an escaped one is shown.
+    void reportError(const QString& text) { reportError_(text); }
+
 private:
     std::function<void(const QString&)> reportError_;
 };

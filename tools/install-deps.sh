@@ -14,6 +14,8 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra
   # developer tools (pictures)
   python3-pil
+  # desktop files and the Debian package: their validators, CPack's dependency scan
+  desktop-file-utils appstream dpkg-dev file
   # receiver simulator and black-box peers
   python3 python3-pyftpdlib vsftpd libpam-pwdfile busybox-static bubblewrap uidmap
   curl lftp iproute2 procps psmisc binutils libvterm-dev

@@ -1,0 +1,41 @@
+// The program's subcommands. A new one is one more entry in this list; the command line does
+// the rest (help, options, argument count, work folder).
+#include "BackupCommands.h"
+#include "Subcommand.h"
+
+#include <vector>
+
+namespace corvane {
+
+std::span<const Subcommand> programSubcommands() {
+    static const QCommandLineOption modules(
+        QStringLiteral("modules"), QStringLiteral("Back up the receiver's driver modules too."));
+    static const std::vector<Subcommand> all{
+        {{QStringLiteral("backup")},
+         QStringLiteral("Back up the receiver's settings (Corvane.ini) without a window"),
+         {},
+         {modules},
+         [](const SubcommandCall& call) {
+             return runBackupCommand(call.workFolder, call.parser.isSet(modules), call.out,
+                                     call.err);
+         }},
+        {{QStringLiteral("snapshots")},
+         QStringLiteral("List the settings snapshots, newest first"),
+         {},
+         {},
+         [](const SubcommandCall& call) {
+             return runSnapshotsCommand(call.workFolder, call.out);
+         }},
+        {{QStringLiteral("snapshot"), QStringLiteral("restore")},
+         QStringLiteral("Put a snapshot back into the local settings folders"),
+         {QStringLiteral("NAME")},
+         {},
+         [](const SubcommandCall& call) {
+             return runSnapshotRestoreCommand(call.workFolder, call.arguments.value(0), call.out,
+                                              call.err);
+         }},
+    };
+    return all;
+}
+
+} // namespace corvane
