@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <stdexcept>
 
@@ -29,6 +30,9 @@ void TForm1::createSessions() {
         // Every session moves files byte for byte: in ASCII type a server may rewrite line
         // ends, which would corrupt driver modules and change settings files.
         ftp->SetTransferType(corvane::ftp::ftBinary);
+        ftp->OnWaiting = [this](corvane::ftp::TIdComponent*, int waitedMs) {
+            sessionWaiting(waitedMs);
+        };
     }
     setSessionTimeouts(kConnectTimeout, kReadTimeout);
     Timer.setInterval(kKeepAliveInterval);
@@ -168,6 +172,26 @@ void TForm1::TimerTimer() {
     }
     for (TIdFTP* ftp : sessions)
         ftp->Noop(); // a failure ends the tick in the error box; the next tick tries again
+}
+
+void TForm1::sessionWaiting(int waitedMs) {
+    // The status line of the panel shown, where the running workflow writes its own.
+    static const std::pair<const char*, const char*> statusLines[] = {{"SettingsPanel", "Label7"},
+                                                                      {"MediaPanel", "Label8"},
+                                                                      {"ChannelPanel", "Label12"},
+                                                                      {"Driver_Panel", "Label18"}};
+    QLabel* status = nullptr;
+    for (const auto& [panel, label] : statusLines)
+        if (auto* shown = findChild<QWidget*>(QLatin1String(panel)); shown && shown->isVisible())
+            status = findChild<QLabel*>(QLatin1String(label));
+    waitingStatus_.waiting(status, waitedMs);
+    processPendingMessages();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    for (TIdFTP* ftp : {&FTP, &FTP2, &FTP3, &FTP4, &FTP5})
+        ftp->Abort();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::disconnectSessions() {

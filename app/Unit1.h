@@ -5,6 +5,7 @@
 #include "EventPump.h"
 #include "IdFTP.h"
 #include "SettingsFile.h"
+#include "WaitingStatus.h"
 #include "WorkflowHost.h"
 
 #include <QString>
@@ -83,6 +84,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing while a session waits for the receiver ends that wait (Abort), so that the
+    // workflow ends as on an error and the window closes at once.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createSessions();
@@ -90,6 +94,8 @@ private:
     void connectHandlers();
     void probeModuleFolder();
     void disconnectSessions();
+    // A session has waited waitedMs for the receiver: the window stays alive meanwhile.
+    void sessionWaiting(int waitedMs);
     void showBanner();
     void applyTitleStrip();
     void prepareStatusLabels();
@@ -115,6 +121,7 @@ private:
     corvane::ftp::TIdFTP FTP, FTP2, FTP3, FTP4, FTP5;
     QTimer Timer;
     EventPump pump_;
+    WaitingStatus waitingStatus_;
     QString savedFtpPort_, savedTelnetPort_, savedWebControlPort_;
     QString moduleFolder_;
 
