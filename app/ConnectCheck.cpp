@@ -182,7 +182,7 @@ void TForm1::sessionWaiting(int waitedMs) {
                                                                       {"Driver_Panel", "Label18"}};
     QLabel* status = nullptr;
     for (const auto& [panel, label] : statusLines)
-        if (auto* shown = findChild<QWidget*>(QLatin1String(panel)); shown && shown->isVisible())
+        if (auto* shown = findChild<QWidget*>(QLatin1String(panel)); shown && !shown->isHidden())
             status = findChild<QLabel*>(QLatin1String(label));
     waitingStatus_.waiting(status, waitedMs);
     processPendingMessages();

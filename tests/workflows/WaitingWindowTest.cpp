@@ -4,11 +4,16 @@
 #include "ConnectedWindow.h"
 #include "WaitingStatus.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,10 +67,61 @@ TEST_F(WaitingWindow, ClosingDuringASilentConnectEndsTheWait) {
     click("Button12"); // waits for a greeting that never comes
     ticker.stop();
     EXPECT_LT(clock.elapsed(), 10000); // ended by the close, not by the read timeout
-    EXPECT_GE(ticksBeforeClose, 10); // the window handled its timer during the wait
+    EXPECT_GE(ticksBeforeClose, 10);   // the window handled its timer during the wait
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(information(), QStringList{"Unable to connect to IP"});
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// The receiver's FTP server is stopped (SIGSTOP) in the middle of a settings backup: the status
+// line says the window waits for it, closing the window ends the run at once, and no local copy
+// is left half-written.
+TEST_F(WaitingWindow, StoppedReceiverDuringABackupIsSaidAndClosingEndsIt) {
+    startConnected();
+    QFile stateFile(QFileInfo(sim->rootFolder()).dir().filePath(QStringLiteral("state.json")));
+    ASSERT_TRUE(stateFile.open(QIODevice::ReadOnly));
+    const pid_t server = QJsonDocument::fromJson(stateFile.readAll())
+                             .object()[QStringLiteral("children")]
+                             .toObject()[QStringLiteral("ftp")]
+                             .toInt();
+    ASSERT_GT(server, 0);
+    auto& ftp = form->session(FtpSession::FTP);
+    int transfers = 0;
+    ftp.OnWorkBegin = [&, previous = ftp.OnWorkBegin](auto* sender, auto mode, std::int64_t max) {
+        if (++transfers == 4)
+            ::kill(server, SIGSTOP);
+        if (previous)
+            previous(sender, mode, max);
+    };
+    auto* status = widget<QLabel>("Label7");
+    QString seen;
+    QTimer watcher;
+    QElapsedTimer clock;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (status->text().startsWith(QStringLiteral("Waiting for the receiver")) ||
+            clock.elapsed() > 8000) {
+            seen = status->text();
+            watcher.stop();
+            form->close();
+        }
+    });
+    click("Button3");
+    dialogs.queueAnswer(true);
+    clock.start();
+    watcher.start(100);
+    click("Button8");
+    const qint64 elapsed = clock.elapsed();
+    ::kill(server, SIGCONT);
+    EXPECT_EQ(seen, QStringLiteral("Waiting for the receiver\u2026 3 s"));
+    EXPECT_LT(elapsed, 6000); // ended by the close, not by the read timeout
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(errors, QStringList{"Transfer aborted"});
+    // Every local copy is whole: nothing half-written stays behind.
+    for (const char* folder : {"enigma2", "tuxbox"})
+        for (const QString& name : QDir(local(QLatin1String(folder))).entryList(QDir::Files))
+            EXPECT_EQ(read(local(QLatin1String(folder) + '/' + name)),
+                      read(remote(QStringLiteral("/etc/") + folder + '/' + name)))
+                << name.toStdString();
 }
 
 TEST(WaitingStatusLine, SaysTheReceiverIsQuietAndGivesTheLineBack) {
