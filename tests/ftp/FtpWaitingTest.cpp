@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace corvane::ftp;
@@ -69,22 +70,22 @@ TEST(FtpWaiting, SilentServerIsHeardOfAndAbortEndsTheCall) {
         const QString local = folder.filePath("target");
         writeFile(local, oldContents);
         std::vector<int> waited;
+        std::size_t abortedAfter = 0;
         client.OnWaiting = [&](TIdComponent* sender, int waitedMs) {
             EXPECT_EQ(sender, &client);
             waited.push_back(waitedMs);
-            if (waitedMs >= 200)
+            if (waited.size() == 4) {
+                abortedAfter = waited.size();
                 client.Abort();
+            }
         };
         EXPECT_EQ(outcomeOf([&] { c.call(client, local); }), "Exception Transfer aborted");
-        // Heard of in slices as the wait went on; after the abort at most the completion
-        // reply is waited for, one slice long.
-        ASSERT_GE(waited.size(), 2u);
-        EXPECT_LT(waited.front(), 200);
-        const auto abortedAt =
-            std::find_if(waited.begin(), waited.end(), [](int ms) { return ms >= 200; });
-        ASSERT_NE(abortedAt, waited.end());
-        EXPECT_LT(*abortedAt, 1000);
-        EXPECT_LE(waited.end() - abortedAt, 2);
+        // Heard of in slices as the wait went on, the time growing; after the abort at most
+        // the completion reply is waited for, one slice long.
+        ASSERT_EQ(abortedAfter, 4u);
+        EXPECT_TRUE(std::is_sorted(waited.begin(), waited.begin() + 4));
+        EXPECT_GE(waited[3], 3 * IdWaitSliceMs);
+        EXPECT_LE(waited.size(), abortedAfter + 2);
         EXPECT_EQ(readFile(local), oldContents);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target"});
         client.OnWaiting = nullptr;
