@@ -83,10 +83,13 @@ void TIdTCPConnection::CheckCommandLine(QByteArrayView line) {
     const QByteArrayView verb = space < 0 ? line : line.first(space);
     if (space < 0)
         throw EIdCommandHasLineBreak();
-    if (verb.compare("PASS", Qt::CaseInsensitive) == 0 ||
-        verb.compare("ACCT", Qt::CaseInsensitive) == 0)
+    // Secrets are not repeated in a message.
+    if (verb.compare("PASS", Qt::CaseInsensitive) == 0)
         throw EIdCommandHasLineBreak(
             QStringLiteral("The password holds a line break or a NUL character and was not sent."));
+    if (verb.compare("ACCT", Qt::CaseInsensitive) == 0)
+        throw EIdCommandHasLineBreak(
+            QStringLiteral("The account holds a line break or a NUL character and was not sent."));
     throw EIdCommandHasLineBreak(
         QStringLiteral("The name \"%1\" holds a line break or a NUL character; the %2 command was "
                        "not sent.")
