@@ -1,4 +1,5 @@
 // The "Connect" button, the five FTP sessions and the keep-alive tick.
+#include "GuardedApplication.h"
 #include "IdFTP.h"
 #include "ModuleFolders.h"
 #include "Unit1.h"
@@ -191,6 +192,9 @@ void TForm1::sessionWaiting(int waitedMs) {
 void TForm1::closeEvent(QCloseEvent* event) {
     for (TIdFTP* ftp : {&FTP, &FTP2, &FTP3, &FTP4, &FTP5})
         ftp->Abort();
+    // The run that the abort ends is not reported: the program is ending.
+    if (auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance()))
+        app->endQuietly();
     QWidget::closeEvent(event);
 }
 

@@ -115,7 +115,7 @@ TEST_F(WaitingWindow, StoppedReceiverDuringABackupIsSaidAndClosingEndsIt) {
     EXPECT_EQ(seen, QStringLiteral("Waiting for the receiver\u2026 3 s"));
     EXPECT_LT(elapsed, 6000); // ended by the close, not by the read timeout
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(errors, QStringList{"Transfer aborted"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString(); // no box holds up the end
     // Every local copy is whole: nothing half-written stays behind.
     for (const char* folder : {"enigma2", "tuxbox"})
         for (const QString& name : QDir(local(QLatin1String(folder))).entryList(QDir::Files))
