@@ -42,7 +42,7 @@ TEST(DecodeListing, EachLineIsUtf8OrByteForByte) {
               QStringList{QString::fromLatin1("\x80\x9F")});
     EXPECT_EQ(byteForByte, QList<bool>{true});
     EXPECT_EQ(decodeListing("plain\r\n", &byteForByte), QStringList{"plain"});
-    EXPECT_EQ(byteForByte, QList<bool>{});
+    EXPECT_TRUE(byteForByte.isEmpty());
     // A leading byte-order mark is skipped.
     EXPECT_EQ(decodeListing("\xEF\xBB\xBFx\r\n"), QStringList{"x"});
     EXPECT_EQ(decodeListing("\xEF\xBB\xBF"), QStringList{});
