@@ -423,8 +423,8 @@ std::int64_t TIdIOHandlerStack::WriteDataToTarget(const char* data, std::int64_t
                                                   int& errorCode) {
     // A peer that stops taking data would otherwise hold a blocking send for ever; the read
     // timeout bounds that wait as it bounds every wait for the peer.
-    std::int64_t n = -2;
-    while (n == -2) {
+    std::int64_t n = TIdSocketHandle::SendWouldBlock;
+    while (n == TIdSocketHandle::SendWouldBlock) {
         if (!m_binding.SelectWritable(EffectiveTimeout(IdTimeoutDefault)))
             throw EIdSocketError(wsa::TimedOut);
         n = m_binding.Send(data, size);

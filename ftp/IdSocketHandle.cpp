@@ -207,7 +207,7 @@ std::int64_t TIdSocketHandle::Send(const char* data, std::int64_t size) {
         const ssize_t n =
             ::send(m_handle, data, static_cast<size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return -2;
+            return SendWouldBlock;
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

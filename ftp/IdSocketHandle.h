@@ -46,8 +46,9 @@ public:
     bool SelectWritable(int timeoutMs);
     // Results as the system gives them: a count, 0 at end of stream, -1 with LastErrorCode().
     std::int64_t Receive(char* data, std::int64_t size);
-    // Sends what fits without waiting: a count, -1 with LastErrorCode(), -2 when nothing fits
-    // (wait with SelectWritable).
+    // Sends what fits without waiting: a count, -1 with LastErrorCode(), or SendWouldBlock when
+    // nothing fits (wait with SelectWritable).
+    static constexpr std::int64_t SendWouldBlock = -2;
     std::int64_t Send(const char* data, std::int64_t size);
     int LastErrorCode() const { return m_lastError; }
 
