@@ -1,10 +1,12 @@
 // The "Connect" button, the five FTP sessions and the keep-alive tick.
+#include "GuardedApplication.h"
 #include "IdException.h"
 #include "IdFTP.h"
 #include "ModuleFolders.h"
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <stdexcept>
 
@@ -34,6 +36,9 @@ void TForm1::createSessions() {
         // Every session moves files byte for byte: in ASCII type a server may rewrite line
         // ends, which would corrupt driver modules and change settings files.
         ftp->SetTransferType(corvane::ftp::ftBinary);
+        ftp->OnWaiting = [this](corvane::ftp::TIdComponent*, int waitedMs) {
+            sessionWaiting(waitedMs);
+        };
     }
     setSessionTimeouts(kConnectTimeout, kReadTimeout);
     Timer.setInterval(kKeepAliveInterval);
@@ -259,6 +264,29 @@ void TForm1::TimerTimer() {
         reopenIfClosed(*ftp);
         ftp->Noop(); // a failure ends the tick in the error box; the next tick tries again
     }
+}
+
+void TForm1::sessionWaiting(int waitedMs) {
+    // The status line of the panel shown, where the running workflow writes its own.
+    const std::pair<QWidget*, QLabel*> statusLines[] = {{ui->SettingsPanel, ui->Label7},
+                                                        {ui->MediaPanel, ui->Label8},
+                                                        {ui->ChannelPanel, ui->Label12},
+                                                        {ui->Driver_Panel, ui->Label18}};
+    QLabel* status = nullptr;
+    for (const auto& [panel, label] : statusLines)
+        if (!panel->isHidden())
+            status = label;
+    waitingStatus_.waiting(status, waitedMs);
+    processPendingMessages();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    for (TIdFTP* ftp : {&FTP, &FTP2, &FTP3, &FTP4, &FTP5})
+        ftp->Abort();
+    // The run that the abort ends is not reported: the program is ending.
+    if (auto* app = dynamic_cast<corvane::GuardedApplication*>(QCoreApplication::instance()))
+        app->endQuietly();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::disconnectSessions() {

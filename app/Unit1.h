@@ -6,6 +6,7 @@
 #include "HandlerEdge.h"
 #include "IdFTP.h"
 #include "SettingsFile.h"
+#include "WaitingStatus.h"
 #include "WorkflowHost.h"
 
 #include <QString>
@@ -91,6 +92,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing while a session waits for the receiver ends that wait (Abort), so that the
+    // workflow ends as on an error and the window closes at once.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createSessions();
@@ -102,6 +106,8 @@ private:
     void connectionLost();
     void removeIncompleteUploads(corvane::ftp::TIdFTP& ftp);
     QList<corvane::ftp::TIdFTP*> idleSessions() const;
+    // A session has waited waitedMs for the receiver: the window stays alive meanwhile.
+    void sessionWaiting(int waitedMs);
     void showBanner();
     void applyTitleStrip();
     void prepareStatusLabels();
@@ -133,6 +139,7 @@ private:
     corvane::ftp::TIdFTP FTP, FTP2, FTP3, FTP4, FTP5;
     QTimer Timer;
     EventPump pump_;
+    WaitingStatus waitingStatus_;
     QString savedFtpPort_, savedTelnetPort_, savedWebControlPort_;
     QString moduleFolder_;
 

@@ -21,7 +21,8 @@ bool isPlainFileName(const QString& name) {
 }
 
 struct RemoteFile {
-    QString name;
+    QString name;           // as shown, and the local copy's name
+    QByteArray bytes;       // as listed: what goes back to the receiver
     std::int64_t size = -1; // -1: the listing did not tell
 };
 
@@ -40,16 +41,18 @@ public:
             const auto& entry = listing[i];
             // Links may point at folders; a plain file is what a backup can copy.
             if (entry.Kind == TIdFTPListItemKind::File && isPlainFileName(entry.Name))
-                files.append({entry.Name, entry.SizeAvailable ? entry.Size : -1});
+                files.append({entry.Name, entry.NameBytes, entry.SizeAvailable ? entry.Size : -1});
         }
         return files;
     }
 
-    void fetch(const QString& remotePath, const QString& localPath, std::int64_t listedSize) {
+    // remote is what the receiver gets asked for; remotePath is how messages name it.
+    void fetch(const ftp::TIdFTPPath& remote, const QString& remotePath, const QString& localPath,
+               std::int64_t listedSize) {
         if (options_.beforeFetch)
             options_.beforeFetch(remotePath);
         try {
-            ftp_.Get(remotePath, localPath, true, false);
+            ftp_.Get(remote, localPath, true, false);
         } catch (const ftp::EIdException& e) {
             ++result_.failed;
             say_(QStringLiteral("FAILED %1: %2").arg(remotePath, e.Message()));
@@ -58,7 +61,7 @@ public:
             return;
         }
         ++result_.fetched;
-        const std::int64_t remoteSize = listedSize >= 0 ? listedSize : ftp_.Size(remotePath);
+        const std::int64_t remoteSize = listedSize >= 0 ? listedSize : ftp_.Size(remote);
         const std::int64_t localSize = QFileInfo(localPath).size();
         if (remoteSize < 0) {
             if (!result_.unverified)
@@ -79,7 +82,8 @@ public:
     void folder(const QString& remoteFolder, const QString& localFolder) {
         QDir().mkpath(localFolder);
         for (const RemoteFile& file : filesIn(remoteFolder))
-            fetch(remoteFolder + file.name, QDir(localFolder).filePath(file.name), file.size);
+            fetch(ftp::TIdFTPPath(remoteFolder) + ftp::TIdFTPPath::FromBytes(file.bytes),
+                  remoteFolder + file.name, QDir(localFolder).filePath(file.name), file.size);
     }
 
     void extraFiles(std::span<const QLatin1StringView> remotes, const QString& localFolder) {
@@ -88,7 +92,7 @@ public:
             const QString path(remote);
             const std::int64_t size = ftp_.Size(path);
             if (size > 0) // missing, empty or untold sizes are skipped, as in the window
-                fetch(path, QDir(localFolder).filePath(path.section(u'/', -1)), size);
+                fetch(path, path, QDir(localFolder).filePath(path.section(u'/', -1)), size);
         }
     }
 
@@ -106,7 +110,8 @@ public:
             say_(QStringLiteral("Module folder %1").arg(remote));
             QDir().mkpath(localFolder);
             for (const RemoteFile& file : files)
-                fetch(remote + file.name, QDir(localFolder).filePath(file.name), file.size);
+                fetch(ftp::TIdFTPPath(remote) + ftp::TIdFTPPath::FromBytes(file.bytes),
+                      remote + file.name, QDir(localFolder).filePath(file.name), file.size);
             return;
         }
         ++result_.failed;

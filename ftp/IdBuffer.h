@@ -1,6 +1,9 @@
 #pragma once
-// The input buffer of a connection: a first-in first-out byte store with a head index, kept
-// compact so that at most 2048 bytes of slack stay at either end.
+// The input buffer of a connection: a first-in first-out byte store with a head index. Held
+// bytes move to the front once more than 2048 bytes lie free before them. Storage of up to
+// 67584 bytes (two receive pieces and the growth step) is kept for reuse when the buffer
+// empties or compacts, so a transfer does not allocate for every piece; larger storage is
+// given back, keeping 2048 bytes of room behind the held bytes.
 
 #include <QByteArray>
 #include <QByteArrayView>

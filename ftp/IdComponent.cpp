@@ -42,6 +42,16 @@ void TIdComponent::EndWork(TWorkMode mode) {
         OnWorkEnd(this, mode);
 }
 
+void TIdComponent::DoWaiting(int waitedMs) {
+    if (m_workTarget) {
+        m_workTarget->DoWaiting(waitedMs);
+        return;
+    }
+    if (OnWaiting)
+        OnWaiting(this, waitedMs);
+    AfterWaiting();
+}
+
 void TIdComponent::DoStatus(TIdStatus status, const QString& text) {
     if (OnStatus)
         OnStatus(this, status, text);

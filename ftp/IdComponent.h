@@ -18,6 +18,8 @@ using TWorkEndEvent = std::function<void(TIdComponent* ASender, TWorkMode AWorkM
 using TIdStatusEvent =
     std::function<void(TIdComponent* ASender, TIdStatus AStatus, const QString& AStatusText)>;
 using TNotifyEvent = std::function<void(TIdComponent* ASender)>;
+// AWaitedMs: how long the current wait for the network has lasted so far.
+using TWaitingEvent = std::function<void(TIdComponent* ASender, int AWaitedMs)>;
 
 class TIdComponent {
 public:
@@ -32,6 +34,11 @@ public:
     void DoWork(TWorkMode mode, std::int64_t count);
     void EndWork(TWorkMode mode);
 
+    // Called between the slices of a wait for the network (IdWaitSliceMs); forwarded like the
+    // work counts, so that the component the caller listens to hears of the waits of its data
+    // connections too. OnWaiting may raise to end the wait.
+    void DoWaiting(int waitedMs);
+
     TIdComponent* WorkTarget() const { return m_workTarget; }
     void SetWorkTarget(TIdComponent* target) { m_workTarget = target; }
 
@@ -42,9 +49,14 @@ public:
     TWorkEvent OnWork;
     TWorkEndEvent OnWorkEnd;
     TIdStatusEvent OnStatus;
+    // While a call waits for the network, about every IdWaitSliceMs: lets the caller keep a
+    // window alive (and ask for an abort) without this library knowing of windows.
+    TWaitingEvent OnWaiting;
 
 protected:
     void DoStatus(TIdStatus status, const QString& text);
+    // After OnWaiting, at the component that fired it: may raise to end the wait.
+    virtual void AfterWaiting() {}
 
 private:
     struct WorkInfo {

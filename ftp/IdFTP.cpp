@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace corvane::ftp {
 
@@ -87,6 +88,7 @@ bool TIdFTP::IsExtSupported(const QString& command) const {
 }
 
 void TIdFTP::Connect() {
+    m_abortFlag = false;
     m_capabilities.clear();
     m_listWithMLSD = false;
     m_canResume = -1;
@@ -97,9 +99,9 @@ void TIdFTP::Connect() {
     bool greeted = false;
     try {
         IOHandler()->DefaultEncoding = TIdTextEncoding::EightBit;
-        ReadReply({}, TIdTextEncoding::Ascii7);
+        ReadReply({});
         if (LastReply().NumericCode() >= 100 && LastReply().NumericCode() <= 199)
-            ReadReply({}, TIdTextEncoding::Ascii7);
+            ReadReply({});
         CheckReply(LastReply().NumericCode(), {220});
         greeted = true;
         m_greeting.Assign(LastReply());
@@ -180,21 +182,21 @@ void TIdFTP::SendFeatures() {
 }
 
 void TIdFTP::DisconnectNotifyPeer() {
-    IOHandler()->WriteLn(QStringLiteral("QUIT"));
+    WriteCommand("QUIT");
     // The reply to QUIT is not examined, and a peer that closes instead is just as good; a
     // peer that dawdles over it must not hold up the window as it closes.
     const int readTimeout = IOHandler()->ReadTimeout;
     IOHandler()->ReadTimeout = 1000;
     try {
         if (IOHandler()->Readable(10))
-            ReadReply({}, TIdTextEncoding::Ascii7);
+            ReadReply({});
     } catch (const EIdException&) {
     }
     IOHandler()->ReadTimeout = readTimeout;
 }
 
-void TIdFTP::ChangeDir(const QString& path) {
-    SendCommand(QStringLiteral("CWD ") + path, {200, 250});
+void TIdFTP::ChangeDir(const TIdFTPPath& path) {
+    SendCommand("CWD " + path.Bytes(), {200, 250});
 }
 
 QString TIdFTP::CurrentDir() {
@@ -208,20 +210,20 @@ QString TIdFTP::CurrentDir() {
     return close < 0 ? QString() : rest.left(close);
 }
 
-void TIdFTP::MakeDir(const QString& path) {
-    SendCommand(QStringLiteral("MKD ") + path, {257});
+void TIdFTP::MakeDir(const TIdFTPPath& path) {
+    SendCommand("MKD " + path.Bytes(), {257});
 }
 
-void TIdFTP::RemoveDir(const QString& path) {
-    SendCommand(QStringLiteral("RMD ") + path, {250});
+void TIdFTP::RemoveDir(const TIdFTPPath& path) {
+    SendCommand("RMD " + path.Bytes(), {250});
 }
 
-void TIdFTP::Delete(const QString& path) {
-    SendCommand(QStringLiteral("DELE ") + path, {250});
+void TIdFTP::Delete(const TIdFTPPath& path) {
+    SendCommand("DELE " + path.Bytes(), {250});
 }
 
-std::int64_t TIdFTP::Size(const QString& path) {
-    if (SendCommand(QStringLiteral("SIZE ") + path) != 213)
+std::int64_t TIdFTP::Size(const TIdFTPPath& path) {
+    if (SendCommand("SIZE " + path.Bytes()) != 213)
         return -1;
     QString text;
     for (const QString& line : LastReply().Text())
@@ -230,8 +232,13 @@ std::int64_t TIdFTP::Size(const QString& path) {
     const qsizetype space = text.indexOf(u' ');
     if (space >= 0)
         text = text.mid(space + 1);
+    // Digits and nothing else: a conversion that stops at the first odd character (a NUL, a
+    // blank, a sign) would report a size the server never gave.
+    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
     bool ok = false;
-    const std::int64_t size = text.toLongLong(&ok, 10);
+    const std::int64_t size = digits ? text.toLongLong(&ok, 10) : -1;
     return ok ? size : -1;
 }
 
@@ -245,6 +252,11 @@ bool TIdFTP::CanResume() {
         SendCommand(QStringLiteral("REST 0"));
     }
     return m_canResume == 1;
+}
+
+void TIdFTP::AfterWaiting() {
+    if (m_abortFlag)
+        throw EIdException(statusAborted);
 }
 
 void TIdFTP::Abort() {
@@ -272,9 +284,9 @@ void TIdFTP::SetUpDataHandler(TIdTCPConnection& channel) {
     channel.SetWorkTarget(this);
 }
 
-TIdTCPClient* TIdFTP::OpenPassiveDataChannel(const QString& command) {
+TIdTCPClient* TIdFTP::OpenPassiveDataChannel(const QByteArray& command) {
     if (IsExtSupported(QStringLiteral("PRET")))
-        SendCommand(QStringLiteral("PRET ") + command);
+        SendCommand("PRET " + command);
     SendCommand(QStringLiteral("PASV"), {227});
     QString host;
     int port = 0;
@@ -345,11 +357,14 @@ void TIdFTP::FinishDataOperation(bool aborted) {
     ReadFinalReply({226, 225, 250});
 }
 
-// After a data connection failed while the server was transferring, the server still sends
-// its completion reply; it is read so that the next command gets its own reply.
+// After a data connection failed while the server was transferring (it had answered with a
+// preliminary reply), the server still sends its completion reply; it is read so that the next
+// command gets its own reply. Any other answer (a refusal, or 226 without a preliminary reply)
+// was the last word on the command, and waiting for another would only hang.
 void TIdFTP::ReadCompletionAfterFailure() {
+    const int code = LastReply().NumericCode();
     try {
-        if (Connected() && LastReply().NumericCode() < 300)
+        if (code >= 100 && code < 200 && Connected())
             ReadReply({});
     } catch (const std::exception&) {
         // The data connection's failure is the one to report.
@@ -364,8 +379,8 @@ void TIdFTP::RethrowUnlessAborted() {
     throw;
 }
 
-void TIdFTP::InternalGet(const QString& command, QIODevice* target, bool resume) {
-    CheckCommandText(command);
+void TIdFTP::InternalGet(const QByteArray& command, QIODevice* target, bool resume) {
+    CheckCommandLine(command); // before PASV: a refused name sends nothing at all
     RequireIOHandler();
     m_abortFlag = false;
     DoStatus(ftpTransfer, statusTransfer);
@@ -385,9 +400,9 @@ void TIdFTP::InternalGet(const QString& command, QIODevice* target, bool resume)
         bool sent = false;
         try {
             restIfResuming();
-            IOHandler()->WriteLn(command, IOHandler()->DefaultEncoding);
+            WriteCommand(command);
             sent = true;
-            ReadReply({125, 150, 154, 450}, TIdTextEncoding::Ascii7);
+            ReadReply({125, 150, 154, 450});
             if (LastReply().NumericCode() != 450)
                 channel->IOHandler()->ReadStream(target, -1, true);
         } catch (...) {
@@ -418,8 +433,8 @@ void TIdFTP::InternalGet(const QString& command, QIODevice* target, bool resume)
         throw EIdException(statusAborted);
 }
 
-void TIdFTP::InternalPut(const QString& command, QIODevice* source, bool fromBeginning) {
-    CheckCommandText(command);
+void TIdFTP::InternalPut(const QByteArray& command, QIODevice* source, bool fromBeginning) {
+    CheckCommandLine(command); // before PASV: a refused name sends nothing at all
     RequireIOHandler();
     m_abortFlag = false;
     DoStatus(ftpTransfer, statusTransfer);
@@ -427,7 +442,7 @@ void TIdFTP::InternalPut(const QString& command, QIODevice* source, bool fromBeg
     if (Passive) {
         auto* client = OpenPassiveDataChannel(command);
         try {
-            IOHandler()->WriteLn(command, IOHandler()->DefaultEncoding);
+            WriteCommand(command);
         } catch (...) {
             CloseDataChannel();
             throw;
@@ -442,7 +457,7 @@ void TIdFTP::InternalPut(const QString& command, QIODevice* source, bool fromBeg
             throw;
         }
         try {
-            ReadReply({110, 125, 150}, TIdTextEncoding::Ascii7);
+            ReadReply({110, 125, 150});
         } catch (...) {
             CloseDataChannel();
             throw;
@@ -478,12 +493,13 @@ void TIdFTP::InternalPut(const QString& command, QIODevice* source, bool fromBeg
     FinishDataOperation(m_abortFlag);
 }
 
-void TIdFTP::Get(const QString& remotePath, QIODevice* target, bool resume) {
-    InternalGet(QStringLiteral("RETR ") + remotePath, target, resume);
+void TIdFTP::Get(const TIdFTPPath& remotePath, QIODevice* target, bool resume) {
+    InternalGet("RETR " + remotePath.Bytes(), target, resume);
 }
 
-void TIdFTP::Get(const QString& remotePath, const QString& localPath, bool canOverwrite,
+void TIdFTP::Get(const TIdFTPPath& remotePath, const QString& localPath, bool canOverwrite,
                  bool resume) {
+    CheckCommandLine("RETR " + remotePath.Bytes()); // before the local file is touched
     const bool effectiveResume = resume && CanResume();
     if (!canOverwrite && effectiveResume) {
         QFile file(localPath);
@@ -514,19 +530,20 @@ void TIdFTP::Get(const QString& remotePath, const QString& localPath, bool canOv
             QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString()));
 }
 
-void TIdFTP::Put(QIODevice* source, const QString& remotePath, bool append) {
-    if (remotePath.isEmpty())
+void TIdFTP::Put(QIODevice* source, const TIdFTPPath& remotePath, bool append) {
+    if (remotePath.IsEmpty())
         throw EIdFTPUploadFileNameCanNotBeEmpty();
     if (append)
-        InternalPut(QStringLiteral("APPE ") + remotePath, source, false);
+        InternalPut("APPE " + remotePath.Bytes(), source, false);
     else
-        InternalPut(QStringLiteral("STOR ") + remotePath, source, true);
+        InternalPut("STOR " + remotePath.Bytes(), source, true);
     if (m_abortFlag)
         throw EIdException(statusAborted);
 }
 
-void TIdFTP::Put(const QString& localPath, const QString& remotePath, bool append) {
-    const QString target = remotePath.isEmpty() ? QFileInfo(localPath).fileName() : remotePath;
+void TIdFTP::Put(const QString& localPath, const TIdFTPPath& remotePath, bool append) {
+    const TIdFTPPath target =
+        remotePath.IsEmpty() ? TIdFTPPath(QFileInfo(localPath).fileName()) : remotePath;
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EFOpenError(
@@ -536,14 +553,14 @@ void TIdFTP::Put(const QString& localPath, const QString& remotePath, bool appen
 
 void TIdFTP::List(QStringList* destination, const QString& specifier, bool details) {
     QByteArray bytes;
-    const auto fetch = [&](const QString& command) {
+    const auto fetch = [&](const QByteArray& command) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         InternalGet(command, &buffer, false);
     };
     bool usedMLS = false;
     if (m_listWithMLSD) {
-        fetch(QStringLiteral("MLSD"));
+        fetch("MLSD");
         details = true;
         usedMLS = true;
     } else {
@@ -552,8 +569,8 @@ void TIdFTP::List(QStringList* destination, const QString& specifier, bool detai
         if (wasBinary)
             SetTransferType(ftASCII);
         try {
-            fetch(
-                IdTrim((details ? QStringLiteral("LIST ") : QStringLiteral("NLST ")) + specifier));
+            fetch(IdTrim((details ? QStringLiteral("LIST ") : QStringLiteral("NLST ")) + specifier)
+                      .toUtf8());
         } catch (...) {
             if (wasBinary) {
                 try {
@@ -568,11 +585,7 @@ void TIdFTP::List(QStringList* destination, const QString& specifier, bool detai
             SetTransferType(ftBinary);
     }
     m_listing.reset();
-    const TIdTextEncoding encoding = IOHandler()->DefaultEncoding;
-    m_rawListing.Lines = corvane::decodeListing(
-        bytes, encoding == TIdTextEncoding::Utf8       ? corvane::TextEncoding::Utf8
-               : encoding == TIdTextEncoding::EightBit ? corvane::TextEncoding::Cp1252
-                                                       : corvane::TextEncoding::Ascii);
+    m_rawListing.Lines = corvane::decodeListing(bytes, &m_rawListing.ByteForByte);
     m_rawListing.Details = details;
     m_rawListing.UsedMLS = usedMLS;
     if (destination)

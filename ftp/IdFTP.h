@@ -3,6 +3,7 @@
 // operation blocks until the server's reply has been read, or raises an EIdException.
 
 #include "IdFTPList.h"
+#include "IdFTPPath.h"
 #include "IdReplyFTP.h"
 #include "IdTCPConnection.h"
 
@@ -74,22 +75,25 @@ public:
     using TIdTCPConnection::Disconnect;
     void Login();
 
-    void ChangeDir(const QString& path);
+    // Remote paths are bytes (IdFTPPath.h): text goes out as UTF-8, a listed name as listed.
+    void ChangeDir(const TIdFTPPath& path);
     QString CurrentDir();
-    void MakeDir(const QString& path);
-    void Delete(const QString& path);
-    void RemoveDir(const QString& path);
-    // The size in bytes, -1 when the server does not answer 213 with a number.
-    std::int64_t Size(const QString& path);
+    void MakeDir(const TIdFTPPath& path);
+    void Delete(const TIdFTPPath& path);
+    void RemoveDir(const TIdFTPPath& path);
+    // The size in bytes, -1 unless the server answers 213 with nothing but digits.
+    std::int64_t Size(const TIdFTPPath& path);
     void Noop();
 
     // Downloads into a temporary file beside localPath that replaces it only when the whole
     // file has arrived.
-    void Get(const QString& remotePath, const QString& localPath, bool canOverwrite = false,
+    void Get(const TIdFTPPath& remotePath, const QString& localPath, bool canOverwrite = false,
              bool resume = false);
-    void Get(const QString& remotePath, QIODevice* target, bool resume = false);
-    void Put(const QString& localPath, const QString& remotePath = QString(), bool append = false);
-    void Put(QIODevice* source, const QString& remotePath, bool append = false);
+    void Get(const TIdFTPPath& remotePath, QIODevice* target, bool resume = false);
+    // An empty remote path stores under the local file's name.
+    void Put(const QString& localPath, const TIdFTPPath& remotePath = TIdFTPPath(),
+             bool append = false);
+    void Put(QIODevice* source, const TIdFTPPath& remotePath, bool append = false);
 
     // Fetches a listing of the current remote folder (MLSD when the server offers it, else
     // LIST, or NLST without details) into RawListing; a copy of the lines goes to destination
@@ -102,12 +106,14 @@ public:
     // The format that parsed the last listing ("Unix", "MLST", "NLST"), empty when none did.
     QString ListParserFormat();
 
-    // Asks a running transfer to stop; safe from another thread.
+    // Asks the running call to stop: a transfer, or any wait for the server (from OnWaiting,
+    // for example when the window closes); the call then raises "Transfer aborted". Safe from
+    // another thread.
     void Abort();
 
     // The data operations underneath Get, Put and List.
-    void InternalGet(const QString& command, QIODevice* target, bool resume = false);
-    void InternalPut(const QString& command, QIODevice* source, bool fromBeginning = true);
+    void InternalGet(const QByteArray& command, QIODevice* target, bool resume = false);
+    void InternalPut(const QByteArray& command, QIODevice* source, bool fromBeginning = true);
 
     TIdReplyFTP& LastReply() { return static_cast<TIdReplyFTP&>(*m_lastReply); }
     const TIdReplyFTP& Greeting() const { return m_greeting; }
@@ -122,11 +128,13 @@ public:
 
 protected:
     void DisconnectNotifyPeer() override;
+    // A wait of any kind (connect, reply, data) ends with the abort error once Abort was asked.
+    void AfterWaiting() override;
 
 private:
     void SendTransferType();
     void SendFeatures();
-    TIdTCPClient* OpenPassiveDataChannel(const QString& command);
+    TIdTCPClient* OpenPassiveDataChannel(const QByteArray& command);
     void SetUpDataHandler(TIdTCPConnection& channel);
     TIdSimpleServer* OpenActiveDataChannel();
     void CloseDataChannel();

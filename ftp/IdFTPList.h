@@ -3,7 +3,7 @@
 // parsed entries (`TIdFTPListItem`, `TIdFTPListItems`) and the two calls the client makes:
 //
 //   after LIST / NLST / MLSD has fetched the bytes of the data connection
-//       raw.Lines = decodeListing(bytes, DefaultEncoding);  raw.Details = ...; raw.UsedMLS = ...;
+//       raw.Lines = decodeListing(bytes, &raw.ByteForByte);  raw.Details = ...; raw.UsedMLS = ...;
 //   on the first access of `Listing` after that
 //       TIdFTPParsedListing parsed = parseListing(raw, SystemDescription);
 //
@@ -29,13 +29,21 @@ struct TIdFTPListResult {
     QStringList Lines;
     bool Details = true;  // LIST or MLSD (true), NLST (false)
     bool UsedMLS = false; // fetched with MLSD
+    // Per line: true when its bytes were not UTF-8 and were read byte for byte (Latin-1).
+    // Empty when every line was UTF-8.
+    QList<bool> ByteForByte;
 };
 
-// Splits the listing bytes into lines. `encoding` is the connection's default encoding:
-// Cp1252 after login, Utf8 once the server accepted UTF-8 (a leading byte-order mark is then
-// skipped); Ascii is accepted as well. A NUL byte ends the text. Lines end at CR LF, LF or a
-// lone CR; a break at the very end adds no empty line, empty lines inside are kept.
-QStringList decodeListing(QByteArrayView bytes, TextEncoding encoding);
+// Splits the listing bytes into lines and decodes each on its own: as UTF-8 when its bytes are
+// well-formed UTF-8 (what receivers store), else byte for byte as Latin-1. Either way the line,
+// and any name cut from it, encodes back to exactly the bytes the server sent; `byteForByte`
+// (when given) receives which lines took the second way. A leading UTF-8 byte-order mark is
+// skipped and a NUL byte ends the text. Lines end at CR LF, LF or a lone CR; a break at the
+// very end adds no empty line, empty lines inside are kept.
+QStringList decodeListing(QByteArrayView bytes, QList<bool>* byteForByte = nullptr);
+
+// A name's bytes as text: UTF-8 when well-formed, else byte for byte (Latin-1).
+QString decodeRemoteName(QByteArrayView bytes);
 
 enum class TIdFTPListItemKind {
     Directory,
@@ -56,6 +64,9 @@ public:
 
     QString Data; // the raw line
     QString Name; // with the sub-folder path in front when the listing has sub-folder sections
+    // Name as the bytes the server listed: what a command about this entry must send, since
+    // a name that is not UTF-8 reads the same as another name that is.
+    QByteArray NameBytes;
     TIdFTPListItemKind Kind = TIdFTPListItemKind::File;
     std::int64_t Size = 0;
     bool SizeAvailable = true;

@@ -6,6 +6,24 @@
 
 namespace corvane {
 
+namespace {
+
+// Every entry comes from a line of its own, in line order; its name encodes back in the way
+// that line was decoded, which gives exactly the bytes the server listed.
+void setNameBytes(const TIdFTPListResult& raw, TIdFTPListItems& items) {
+    qsizetype line = 0;
+    for (TIdFTPListItem& item : items) {
+        while (line < raw.Lines.size() && raw.Lines[line] != item.Data)
+            ++line;
+        const bool byteForByte = line < raw.ByteForByte.size() && raw.ByteForByte[line];
+        item.NameBytes = byteForByte ? item.Name.toLatin1() : item.Name.toUtf8();
+        if (line < raw.Lines.size())
+            ++line;
+    }
+}
+
+} // namespace
+
 void TIdFTPListParserRegistry::Register(std::unique_ptr<TIdFTPListParseBase> parser) {
     parsers_.push_back(std::move(parser));
 }
@@ -51,6 +69,7 @@ TIdFTPParsedListing TIdFTPListParserRegistry::Parse(const TIdFTPListResult& raw,
     context.Now = now.isValid() ? now : QDateTime::currentDateTimeUtc().toTimeZone(context.Zone);
     result.FormatName = parser->FormatName();
     parser->ParseListing(raw.Lines, result.Items, context);
+    setNameBytes(raw, result.Items);
     return result;
 }
 

@@ -40,6 +40,10 @@ enum TIdReuseSocket { rsOSDependent, rsTrue, rsFalse };
 constexpr int IdTimeoutDefault = -1;
 constexpr int IdTimeoutInfinite = -2;
 
+// Waits for the network go in slices this long, so that the caller hears of a long wait
+// (OnWaiting) while it lasts.
+constexpr int IdWaitSliceMs = 50;
+
 constexpr int IdMaxLineLengthDefault = 16384;
 constexpr int IdDefaultBufferSize = 32768;
 constexpr std::int64_t IdMaxInt32 = 2147483647;

@@ -60,6 +60,17 @@ void TIdIOHandler::CheckForDisconnect(bool raiseExceptionIfDisconnected, bool ig
 
 std::int64_t TIdIOHandler::ReadFromSource(bool raiseExceptionIfDisconnected, int timeoutMs,
                                           bool raiseExceptionOnTimeout) {
+    char* room = m_inputBuffer.Reserve(RecvBufferSize);
+    const std::int64_t received = ReceiveInto(room, RecvBufferSize, raiseExceptionIfDisconnected,
+                                              timeoutMs, raiseExceptionOnTimeout);
+    if (received > 0)
+        m_inputBuffer.Commit(received);
+    return received;
+}
+
+std::int64_t TIdIOHandler::ReceiveInto(char* room, std::int64_t size,
+                                       bool raiseExceptionIfDisconnected, int timeoutMs,
+                                       bool raiseExceptionOnTimeout) {
     timeoutMs = EffectiveTimeout(timeoutMs);
     CheckForDisconnect(raiseExceptionIfDisconnected, false);
     if (!SourceIsAvailable()) {
@@ -78,22 +89,31 @@ std::int64_t TIdIOHandler::ReadFromSource(bool raiseExceptionIfDisconnected, int
         return 0;
     }
     int errorCode = 0;
-    char* room = m_inputBuffer.Reserve(RecvBufferSize);
-    const std::int64_t received = ReadDataFromSource(room, RecvBufferSize, errorCode);
-    if (received > 0) {
-        m_inputBuffer.Commit(received);
-    } else if (received == 0) {
+    const std::int64_t received = ReadDataFromSource(room, size, errorCode);
+    if (received == 0) {
         m_closedGracefully = true;
-    } else if (errorCode == wsa::ConnAborted || errorCode == wsa::Shutdown) {
+    } else if (received < 0 && (errorCode == wsa::ConnAborted || errorCode == wsa::Shutdown)) {
         m_closedGracefully = true;
         Close();
         if (InputBufferIsEmpty())
             throw EIdSocketError(errorCode);
-    } else {
+    } else if (received < 0) {
         throw EIdSocketError(errorCode);
     }
     CheckForDisconnect(raiseExceptionIfDisconnected, false);
     return std::max<std::int64_t>(received, 0);
+}
+
+std::int64_t TIdIOHandler::TransferChunk(int pieceSize) {
+    return std::int64_t{8} * std::max(1, pieceSize);
+}
+
+void TIdIOHandler::DoWorkInPieces(TWorkMode mode, std::int64_t count, int pieceSize) {
+    while (count > 0) {
+        const std::int64_t step = std::min<std::int64_t>(count, std::max(1, pieceSize));
+        DoWork(mode, step);
+        count -= step;
+    }
 }
 
 QString TIdIOHandler::ReadLine(std::optional<TIdTextEncoding> encoding) {
@@ -111,6 +131,7 @@ QString TIdIOHandler::ReadLine(const QString& terminator, int timeoutMs, int max
     const bool ownLimit = timeoutMs > 0;
     const auto start = Clock::now();
     m_readLnTimedOut = false;
+    m_lastLineSize = 0;
     std::int64_t searchFrom = 0;
     for (;;) {
         const std::int64_t found = m_inputBuffer.IndexOf(term, searchFrom);
@@ -119,11 +140,13 @@ QString TIdIOHandler::ReadLine(const QString& terminator, int timeoutMs, int max
         if (tooLong) {
             if (MaxLineAction == maException)
                 throw EIdReadLnMaxLineLengthExceeded();
+            m_lastLineSize = maxLineLength;
             return IdDecode(textEncoding, m_inputBuffer.ExtractToBytes(maxLineLength));
         }
         if (found >= 0) {
             QByteArray line = m_inputBuffer.ExtractToBytes(found);
             m_inputBuffer.Remove(term.size());
+            m_lastLineSize = found + term.size();
             if (term == "\n" && line.endsWith('\r'))
                 line.chop(1);
             return IdDecode(textEncoding, line);
@@ -170,10 +193,17 @@ QByteArray TIdIOHandler::ReadBytes(std::int64_t count) {
 }
 
 namespace {
+// A file that runs out of room first takes part of a piece without an error; only the write of
+// the rest fails, and that failure carries the system's reason ("No space left on device").
 void writeToTarget(QIODevice* target, const char* data, std::int64_t size) {
-    if (size > 0 && target->write(data, size) != size)
-        throw EFileStreamError(
-            QStringLiteral("Cannot write to the local file. %1").arg(target->errorString()));
+    while (size > 0) {
+        const std::int64_t written = target->write(data, size);
+        if (written <= 0)
+            throw EFileStreamError(
+                QStringLiteral("Cannot write to the local file. %1").arg(target->errorString()));
+        data += written;
+        size -= written;
+    }
 }
 } // namespace
 
@@ -189,18 +219,24 @@ void TIdIOHandler::ReadStream(QIODevice* target, std::int64_t count, bool readUn
         BeginWork(wmRead, 0);
         try {
             moveToTarget(m_inputBuffer.Size());
-            for (;;) {
-                try {
-                    while (m_inputBuffer.Size() < RecvBufferSize) {
-                        if (m_closedGracefully || !SourceIsAvailable())
-                            throw EIdConnClosedGracefully();
-                        ReadFromSource(false, IdTimeoutDefault, true);
+            // Received straight into one array of several pieces and written from there in one
+            // go: fewer calls than piece by piece, and no second copy through the input buffer.
+            // Progress still counts whole pieces, as when they are taken one at a time.
+            const std::int64_t chunk = TransferChunk(RecvBufferSize);
+            std::vector<char> room(static_cast<size_t>(chunk));
+            bool closed = false;
+            while (!closed) {
+                std::int64_t filled = 0;
+                while (filled < chunk) {
+                    if (m_closedGracefully || !SourceIsAvailable()) {
+                        closed = true;
+                        break;
                     }
-                } catch (const EIdConnClosedGracefully&) {
-                    moveToTarget(m_inputBuffer.Size());
-                    break;
+                    filled += ReceiveInto(room.data() + filled, chunk - filled, false,
+                                          IdTimeoutDefault, true);
                 }
-                moveToTarget(RecvBufferSize);
+                writeToTarget(target, room.data(), filled);
+                DoWorkInPieces(wmRead, filled, RecvBufferSize);
             }
         } catch (...) {
             EndWork(wmRead);
@@ -251,7 +287,7 @@ void TIdIOHandler::Write(QByteArrayView bytes) {
             CheckForDisconnect(true, true);
             return;
         }
-        DoWork(wmWrite, sent);
+        DoWorkInPieces(wmWrite, sent, SendBufferSize);
         data += sent;
         left -= sent;
     }
@@ -277,12 +313,17 @@ void TIdIOHandler::WriteStream(QIODevice* source, std::int64_t size) {
         throw EIdIOHandlerRequiresLargeStream();
     BeginWork(wmWrite, size);
     try {
-        std::vector<char> piece(static_cast<size_t>(std::max(1, SendBufferSize)));
+        // Several pieces are read and sent at a time, for fewer calls; progress still counts
+        // whole pieces (Write).
+        std::vector<char> piece(static_cast<size_t>(TransferChunk(SendBufferSize)));
         while (size > 0) {
             const std::int64_t wanted =
                 std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), size);
             const std::int64_t got = source->read(piece.data(), wanted);
-            if (got <= 0)
+            if (got < 0)
+                throw EFileStreamError(
+                    QStringLiteral("Cannot read the local file. %1").arg(source->errorString()));
+            if (got == 0)
                 throw EIdNoDataToRead();
             Write(QByteArrayView(piece.data(), got));
             size -= got;
@@ -382,9 +423,12 @@ std::int64_t TIdIOHandlerStack::WriteDataToTarget(const char* data, std::int64_t
                                                   int& errorCode) {
     // A peer that stops taking data would otherwise hold a blocking send for ever; the read
     // timeout bounds that wait as it bounds every wait for the peer.
-    if (!m_binding.SelectWritable(EffectiveTimeout(IdTimeoutDefault)))
-        throw EIdSocketError(wsa::TimedOut);
-    const std::int64_t n = m_binding.Send(data, size);
+    std::int64_t n = TIdSocketHandle::SendWouldBlock;
+    while (n == TIdSocketHandle::SendWouldBlock) {
+        if (!m_binding.SelectWritable(EffectiveTimeout(IdTimeoutDefault)))
+            throw EIdSocketError(wsa::TimedOut);
+        n = m_binding.Send(data, size);
+    }
     if (n < 0)
         errorCode = m_binding.LastErrorCode();
     return n;

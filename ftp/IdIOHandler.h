@@ -51,12 +51,19 @@ public:
     std::int64_t ReadFromSource(bool raiseExceptionIfDisconnected = true,
                                 int timeoutMs = IdTimeoutDefault,
                                 bool raiseExceptionOnTimeout = true);
+    // The same receive into `room` instead of the input buffer.
+    std::int64_t ReceiveInto(char* room, std::int64_t size, bool raiseExceptionIfDisconnected,
+                             int timeoutMs, bool raiseExceptionOnTimeout);
 
     TIdBuffer& InputBuffer() { return m_inputBuffer; }
     bool InputBufferIsEmpty() const { return m_inputBuffer.IsEmpty(); }
     bool Opened() const { return m_opened; }
     bool ClosedGracefully() const { return m_closedGracefully; }
     bool ReadLnTimedOut() const { return m_readLnTimedOut; }
+    // Streams move this many bytes per call (eight pieces of the given size).
+    static std::int64_t TransferChunk(int pieceSize);
+    // The bytes the last ReadLine took from the input buffer, its terminator included.
+    std::int64_t LastLineSize() const { return m_lastLineSize; }
 
     // Settings.
     QString Host;
@@ -77,22 +84,30 @@ protected:
     virtual std::int64_t WriteDataToTarget(const char* data, std::int64_t size, int& errorCode) = 0;
     virtual void CloseSource() = 0;
     void MarkClosedGracefully() { m_closedGracefully = true; }
+    // Progress for count bytes moved at once, one step per piece, as if moved piece by piece.
+    void DoWorkInPieces(TWorkMode mode, std::int64_t count, int pieceSize);
 
     bool m_opened = false;
     bool m_closedGracefully = false;
     bool m_readLnTimedOut = false;
+    std::int64_t m_lastLineSize = 0;
 
     // The wait a timeout argument stands for: the read timeout for the default, no limit for
     // a read timeout of 0 or less.
     int EffectiveTimeout(int timeoutMs) const;
 
 private:
-
     TIdBuffer m_inputBuffer;
 };
 
 class TIdIOHandlerSocket : public TIdIOHandler {
 public:
+    TIdIOHandlerSocket() {
+        m_binding.OnWaitSlice = [this](int waitedMs) {
+            DoWaiting(waitedMs);
+        };
+    }
+
     TIdSocketHandle& Binding() { return m_binding; }
     bool BindingAllocated() const { return m_binding.HandleAllocated(); }
 

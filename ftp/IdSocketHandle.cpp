@@ -3,10 +3,12 @@
 #include "IdException.h"
 #include "SocketErrorCodes.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <limits>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -36,20 +38,31 @@ QString addressText(const sockaddr_in& address) {
 }
 
 // poll() for the given events, continuing after signals with the time that is left.
-int pollFor(int fd, short events, int timeoutMs) {
+// Waits up to timeoutMs (negative: without limit); with someone to tell, in slices, calling
+// between() with the time waited so far after each slice that ended without the event.
+int pollFor(int fd, short events, int timeoutMs, const std::function<void(int)>& between) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const auto start = Clock::now();
+    const auto waitedMs = [&start] {
+        return static_cast<int>(std::min<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+            std::numeric_limits<int>::max()));
+    };
     for (;;) {
+        int wait = timeoutMs < 0 ? -1 : std::max(0, timeoutMs - waitedMs());
+        if (between && (wait < 0 || wait > IdWaitSliceMs))
+            wait = IdWaitSliceMs;
         pollfd entry{fd, events, 0};
-        int wait = timeoutMs;
-        if (timeoutMs > 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            wait = static_cast<int>(std::max<std::int64_t>(0, left.count()));
-        }
-        const int result = ::poll(&entry, 1, timeoutMs < 0 ? -1 : wait);
-        if (result >= 0 || errno != EINTR)
+        const int result = ::poll(&entry, 1, wait);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result != 0)
             return result;
+        const int waited = waitedMs();
+        if (timeoutMs >= 0 && waited >= timeoutMs)
+            return 0;
+        if (between)
+            between(waited);
     }
 }
 
@@ -108,51 +121,40 @@ void TIdSocketHandle::SetReuseAddress(bool on) {
 void TIdSocketHandle::Connect(const QString& ip, int port, int timeoutMs) {
     const sockaddr_in address = makeAddress(ip, port);
     const auto* target = reinterpret_cast<const sockaddr*>(&address);
-    if (timeoutMs <= 0) {
-        if (::connect(m_handle, target, sizeof address) != 0) {
-            if (errno != EINTR)
-                RaiseLastError();
-            // An interrupted blocking connect goes on in the background: wait for its end.
-            if (pollFor(m_handle, POLLOUT, -1) < 0)
-                RaiseLastError();
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &error, &length);
-            if (error != 0) {
-                errno = error;
-                RaiseLastError();
-            }
+    // A non-blocking connect watched with poll() keeps the caller's thread, honours a limit
+    // without a helper thread, and lets a long connect be heard of and ended (OnWaitSlice).
+    const int flags = ::fcntl(m_handle, F_GETFL);
+    ::fcntl(m_handle, F_SETFL, flags | O_NONBLOCK);
+    if (::connect(m_handle, target, sizeof address) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) {
+            const int saved = errno;
+            ::fcntl(m_handle, F_SETFL, flags);
+            errno = saved;
+            RaiseLastError();
         }
-    } else {
-        // A non-blocking connect watched with poll() keeps the caller's thread and honours the
-        // limit without a helper thread.
-        const int flags = ::fcntl(m_handle, F_GETFL);
-        ::fcntl(m_handle, F_SETFL, flags | O_NONBLOCK);
-        if (::connect(m_handle, target, sizeof address) != 0) {
-            if (errno != EINPROGRESS && errno != EINTR) {
-                const int saved = errno;
-                ::fcntl(m_handle, F_SETFL, flags);
-                errno = saved;
-                RaiseLastError();
-            }
-            const int ready = pollFor(m_handle, POLLOUT, timeoutMs);
-            if (ready == 0) {
-                CloseSocket();
-                throw EIdConnectTimeout();
-            }
-            if (ready < 0)
-                RaiseLastError();
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &error, &length);
-            if (error != 0) {
-                ::fcntl(m_handle, F_SETFL, flags);
-                errno = error;
-                RaiseLastError();
-            }
+        int ready = 0;
+        try {
+            ready = pollFor(m_handle, POLLOUT, timeoutMs <= 0 ? -1 : timeoutMs, OnWaitSlice);
+        } catch (...) {
+            CloseSocket();
+            throw;
         }
-        ::fcntl(m_handle, F_SETFL, flags);
+        if (ready == 0) {
+            CloseSocket();
+            throw EIdConnectTimeout();
+        }
+        if (ready < 0)
+            RaiseLastError();
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0) {
+            ::fcntl(m_handle, F_SETFL, flags);
+            errno = error;
+            RaiseLastError();
+        }
     }
+    ::fcntl(m_handle, F_SETFL, flags);
     UpdateBindingLocal();
     UpdateBindingPeer();
 }
@@ -163,7 +165,7 @@ void TIdSocketHandle::Listen(int backlog) {
 }
 
 int TIdSocketHandle::Accept(int timeoutMs) {
-    const int ready = pollFor(m_handle, POLLIN, timeoutMs);
+    const int ready = pollFor(m_handle, POLLIN, timeoutMs, OnWaitSlice);
     if (ready < 0)
         RaiseLastError();
     if (ready == 0)
@@ -175,14 +177,14 @@ int TIdSocketHandle::Accept(int timeoutMs) {
 }
 
 bool TIdSocketHandle::Select(int timeoutMs) {
-    const int ready = pollFor(m_handle, POLLIN, timeoutMs);
+    const int ready = pollFor(m_handle, POLLIN, timeoutMs, OnWaitSlice);
     if (ready < 0)
         RaiseLastError();
     return ready > 0;
 }
 
 bool TIdSocketHandle::SelectWritable(int timeoutMs) {
-    const int ready = pollFor(m_handle, POLLOUT, timeoutMs);
+    const int ready = pollFor(m_handle, POLLOUT, timeoutMs, OnWaitSlice);
     if (ready < 0)
         RaiseLastError();
     return ready > 0;
@@ -201,7 +203,11 @@ std::int64_t TIdSocketHandle::Receive(char* data, std::int64_t size) {
 
 std::int64_t TIdSocketHandle::Send(const char* data, std::int64_t size) {
     for (;;) {
-        const ssize_t n = ::send(m_handle, data, static_cast<size_t>(size), MSG_NOSIGNAL);
+        // Only what fits now: the wait for room is SelectWritable's, in slices.
+        const ssize_t n =
+            ::send(m_handle, data, static_cast<size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return SendWouldBlock;
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace corvane::ftp {
@@ -15,6 +16,10 @@ class TIdSocketHandle {
 public:
     TIdSocketHandle() = default;
     TIdSocketHandle(const TIdSocketHandle&) = delete;
+    // Every wait of this socket (connect, accept, readable, writable) waits in slices of
+    // IdWaitSliceMs and calls this between them with the time waited so far; it may raise to
+    // end the wait.
+    std::function<void(int waitedMs)> OnWaitSlice;
     TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
     ~TIdSocketHandle();
 
@@ -28,7 +33,7 @@ public:
     void Bind(const QString& ip, int port);
     void SetNoDelay(bool on);
     void SetReuseAddress(bool on);
-    // A time limit of 0 blocks until the system gives up; a positive one raises
+    // A time limit of 0 waits until the system gives up; a positive one raises
     // EIdConnectTimeout when used up (the socket is closed then).
     void Connect(const QString& ip, int port, int timeoutMs);
     void Listen(int backlog = 1);
@@ -41,6 +46,9 @@ public:
     bool SelectWritable(int timeoutMs);
     // Results as the system gives them: a count, 0 at end of stream, -1 with LastErrorCode().
     std::int64_t Receive(char* data, std::int64_t size);
+    // Sends what fits without waiting: a count, -1 with LastErrorCode(), or SendWouldBlock when
+    // nothing fits (wait with SelectWritable).
+    static constexpr std::int64_t SendWouldBlock = -2;
     std::int64_t Send(const char* data, std::int64_t size);
     int LastErrorCode() const { return m_lastError; }
 

@@ -1,6 +1,7 @@
 #include "IdTCPConnection.h"
 
 #include "IdException.h"
+#include "IdFTPList.h"
 
 #include <algorithm>
 
@@ -62,9 +63,37 @@ void TIdTCPConnection::Disconnect(bool notifyPeer) {
     closeHandler();
 }
 
-void TIdTCPConnection::CheckCommandText(const QString& text) {
-    if (text.contains(u'\r') || text.contains(u'\n'))
+namespace {
+
+// The argument of a refused command as the user would recognise it, its control bytes spelt out.
+QString describeArgument(QByteArrayView argument) {
+    QString shown = decodeRemoteName(argument);
+    shown.replace(u'\r', QStringLiteral("\\r"));
+    shown.replace(u'\n', QStringLiteral("\\n"));
+    shown.replace(QChar(0), QStringLiteral("\\0"));
+    return shown;
+}
+
+} // namespace
+
+void TIdTCPConnection::CheckCommandLine(QByteArrayView line) {
+    if (!line.contains('\r') && !line.contains('\n') && !line.contains('\0'))
+        return;
+    const qsizetype space = line.indexOf(' ');
+    const QByteArrayView verb = space < 0 ? line : line.first(space);
+    if (space < 0)
         throw EIdCommandHasLineBreak();
+    // Secrets are not repeated in a message.
+    if (verb.compare("PASS", Qt::CaseInsensitive) == 0)
+        throw EIdCommandHasLineBreak(
+            QStringLiteral("The password holds a line break or a NUL character and was not sent."));
+    if (verb.compare("ACCT", Qt::CaseInsensitive) == 0)
+        throw EIdCommandHasLineBreak(
+            QStringLiteral("The account holds a line break or a NUL character and was not sent."));
+    throw EIdCommandHasLineBreak(
+        QStringLiteral("The name \"%1\" holds a line break or a NUL character; the %2 command was "
+                       "not sent.")
+            .arg(describeArgument(line.sliced(space + 1)), QString::fromLatin1(verb)));
 }
 
 void TIdTCPConnection::RequireIOHandler() const {
@@ -72,26 +101,51 @@ void TIdTCPConnection::RequireIOHandler() const {
         throw EIdNotConnected();
 }
 
-int TIdTCPConnection::SendCommand(const QString& text, const QList<int>& allowed,
-                                  TIdTextEncoding encoding) {
+void TIdTCPConnection::WriteCommand(const QByteArray& line) {
     RequireIOHandler();
-    CheckCommandText(text);
-    m_ioHandler->WriteLn(text, encoding);
-    return ReadReply(allowed, encoding);
+    CheckCommandLine(line);
+    DiscardUnaskedInput();
+    m_ioHandler->Write(QByteArrayView(line + "\r\n"));
 }
 
-int TIdTCPConnection::ReadReply(const QList<int>& allowed, TIdTextEncoding encoding) {
+void TIdTCPConnection::DiscardUnaskedInput() {
+    if (!m_ioHandler->Opened())
+        return;
+    try {
+        while (m_ioHandler->ReadFromSource(false, 0, false) > 0) {
+        }
+    } catch (const EIdException&) {
+        // A broken connection shows itself at the write that follows.
+    }
+    m_ioHandler->InputBuffer().Clear();
+}
+
+int TIdTCPConnection::SendCommand(const QByteArray& line, const QList<int>& allowed) {
+    WriteCommand(line);
+    return ReadReply(allowed);
+}
+
+int TIdTCPConnection::SendCommand(const QString& text, const QList<int>& allowed) {
+    return SendCommand(text.toUtf8(), allowed);
+}
+
+int TIdTCPConnection::ReadReply(const QList<int>& allowed) {
     RequireIOHandler();
-    // Real replies (FEAT, HELP) run to a few dozen lines; a server that keeps a reply going
-    // beyond these bounds is broken, and waiting for its end would freeze the caller.
-    constexpr int kMaxReplyLines = 10000;
-    constexpr int kMaxEmptyLinesInARow = 1000;
     QStringList lines;
+    std::int64_t size = 0;
     for (;;) {
-        if (lines.size() >= kMaxReplyLines)
-            throw EIdException(QStringLiteral("The server's reply does not end."));
-        lines.append(m_ioHandler->ReadLineSkipEmpty(kMaxEmptyLinesInARow, encoding));
-        if (m_lastReply->IsEndMarker(lines.last()))
+        const QString line = IdTrim(m_ioHandler->ReadLine(QStringLiteral("\n"), IdTimeoutDefault,
+                                                          -1, TIdTextEncoding::Ascii7));
+        if (line.isEmpty() && m_ioHandler->ReadLnTimedOut())
+            throw EIdReadTimeout();
+        size += m_ioHandler->LastLineSize();
+        if (size > MaxReplySize)
+            throw EIdException(QStringLiteral("The server's reply does not end: it is longer than "
+                                              "1 MiB and was refused."));
+        if (line.isEmpty()) // empty lines inside or before a reply are skipped
+            continue;
+        lines.append(line);
+        if (m_lastReply->IsEndMarker(line))
             break;
     }
     m_lastReply->SetFormattedReply(lines);
@@ -100,10 +154,10 @@ int TIdTCPConnection::ReadReply(const QList<int>& allowed, TIdTextEncoding encod
     return code;
 }
 
-int TIdTCPConnection::ReadFinalReply(const QList<int>& allowed, TIdTextEncoding encoding) {
+int TIdTCPConnection::ReadFinalReply(const QList<int>& allowed) {
     int code = 0;
     do
-        code = ReadReply({}, encoding);
+        code = ReadReply({});
     while (code >= 100 && code < 200);
     CheckReply(code, allowed);
     return code;
@@ -151,6 +205,9 @@ void TIdTCPClientCustom::Connect() {
 }
 
 void TIdSimpleServer::BeginListen() {
+    m_listener.OnWaitSlice = [this](int waitedMs) {
+        DoWaiting(waitedMs);
+    };
     m_listener.AllocateSocket(Id_IPv4);
     m_listener.Bind(BoundIP, BoundPort);
     m_listener.Listen(1);

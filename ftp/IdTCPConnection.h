@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 namespace corvane::ftp {
@@ -28,18 +29,26 @@ public:
     void Disconnect() { Disconnect(true); }
     virtual void Disconnect(bool notifyPeer);
 
-    // Writes one command line (7-bit ASCII unless told otherwise) and reads its reply; raises
-    // EIdReplyRFCError when allowed is non-empty and lacks the reply's code.
-    int SendCommand(const QString& text, const QList<int>& allowed = {},
-                    TIdTextEncoding encoding = TIdTextEncoding::Ascii7);
-    int ReadReply(const QList<int>& allowed = {},
-                  TIdTextEncoding encoding = TIdTextEncoding::Ascii7);
+    // Writes one command line and reads its reply; raises EIdReplyRFCError when allowed is
+    // non-empty and lacks the reply's code. Text goes out as UTF-8 (fixed commands are ASCII).
+    int SendCommand(const QByteArray& line, const QList<int>& allowed = {});
+    int SendCommand(const QString& text, const QList<int>& allowed = {});
+    // Writes one command line without reading a reply. The line is checked as the bytes that
+    // go on the wire: one holding a CR, LF or NUL byte would end early and smuggle in another
+    // command, so it raises EIdCommandHasLineBreak and nothing is sent. Whatever the server
+    // sent unasked before it is dropped, so that its reply is the next one read.
+    void WriteCommand(const QByteArray& line);
+    // Reads one reply (7-bit ASCII); a reply of more than MaxReplySize bytes is refused.
+    int ReadReply(const QList<int>& allowed = {});
     // Reads replies until one that is not preliminary (1xx), then checks it.
-    int ReadFinalReply(const QList<int>& allowed = {},
-                       TIdTextEncoding encoding = TIdTextEncoding::Ascii7);
+    int ReadFinalReply(const QList<int>& allowed = {});
     void CheckReply(int code, const QList<int>& allowed);
 
     TIdReply& LastReply() { return *m_lastReply; }
+
+    // Real replies (FEAT, HELP) run to a few kilobytes; a server that keeps one going past
+    // this is broken, and collecting it would eat memory and freeze the caller.
+    static constexpr std::int64_t MaxReplySize = 1024 * 1024;
 
     TNotifyEvent OnConnected;
     TNotifyEvent OnDisconnected;
@@ -47,9 +56,12 @@ public:
 protected:
     // What the peer is told before the socket closes (QUIT for FTP); nothing by default.
     virtual void DisconnectNotifyPeer() {}
-    // Raises EIdCommandHasLineBreak for a command text that would end early on the wire.
-    static void CheckCommandText(const QString& text);
     void RequireIOHandler() const;
+    // Raises EIdCommandHasLineBreak (naming the file) for a line holding a CR, LF or NUL byte.
+    static void CheckCommandLine(QByteArrayView line);
+    // Drops what the server sent that no command asked for (a second reply, a late completion):
+    // read as the answer to the next command, it would leave every later reply one behind.
+    void DiscardUnaskedInput();
     void ReleaseOwnedIOHandler();
     bool OwnsIOHandler() const { return m_ownsIOHandler; }
 

@@ -13,13 +13,15 @@ GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(ar
 
 void GuardedApplication::setErrorReporter(std::function<void(const QString&)> reporter) {
     reportError_ = std::move(reporter);
+    quiet_ = false;
 }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        reportError_(messageOfCurrentException());
+        if (!quiet_)
+            reportError_(messageOfCurrentException());
         return false;
     }
 }

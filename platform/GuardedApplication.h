@@ -12,8 +12,13 @@ class GuardedApplication final : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv);
 
-    // Where escaped errors are shown; the default is a critical message box.
+    // Where escaped errors are shown; the default is a critical message box. Setting one ends
+    // a quiet ending.
     void setErrorReporter(std::function<void(const QString&)> reporter);
+    // The program is ending (its window closed during a run): the errors of the handlers it
+    // cut short are not shown, since a box would only hold up the end.
+    void endQuietly() { quiet_ = true; }
+    bool endingQuietly() const { return quiet_; }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -22,6 +27,7 @@ public:
 
 private:
     std::function<void(const QString&)> reportError_;
+    bool quiet_ = false;
 };
 
 // The message of an exception object that escaped, as the error box shows it.

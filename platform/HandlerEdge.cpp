@@ -7,7 +7,11 @@ namespace corvane {
 void HandlerEdge::fail() noexcept {
     try {
         const QString message = messageOfCurrentException();
-        dialogs_.error(doing_.isEmpty() ? message : doing_ + QStringLiteral(": ") + message);
+        // A run cut short because the window is closing is not reported: a box would only
+        // hold up the end.
+        const auto* app = dynamic_cast<const GuardedApplication*>(QCoreApplication::instance());
+        if (!app || !app->endingQuietly())
+            dialogs_.error(doing_.isEmpty() ? message : doing_ + QStringLiteral(": ") + message);
         if (recover_)
             recover_();
     } catch (...) {

@@ -17,7 +17,7 @@ packages=(
   # desktop files and the Debian package: their validators, CPack's dependency scan
   desktop-file-utils appstream dpkg-dev file
   # receiver simulator and black-box peers
-  python3 python3-pyftpdlib vsftpd busybox-static bubblewrap uidmap
+  python3 python3-pyftpdlib vsftpd libpam-pwdfile busybox-static bubblewrap uidmap
   curl lftp iproute2 procps psmisc binutils libvterm-dev
 )
 

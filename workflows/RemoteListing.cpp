@@ -13,12 +13,13 @@ bool isPlainFileName(const QString& name) {
 
 } // namespace
 
-QStringList nonDirectoryNames(corvane::ftp::TIdFTP& session) {
-    QStringList names;
+QList<RemoteName> nonDirectoryNames(corvane::ftp::TIdFTP& session) {
+    QList<RemoteName> names;
     const auto& listing = session.Listing();
     for (int i = 0; i < listing.Count(); ++i)
         if (listing[i].Kind != corvane::TIdFTPListItemKind::Directory &&
             isPlainFileName(listing[i].Name))
-            names << listing[i].Name;
+            names.append(
+                {listing[i].Name, corvane::ftp::TIdFTPPath::FromBytes(listing[i].NameBytes)});
     return names;
 }

@@ -41,7 +41,7 @@ QByteArray makeListing(int lines) {
 void BM_DecodeAndParseUnixListing(benchmark::State& state) {
     const QByteArray bytes = makeListing(kLines);
     for (auto _ : state) {
-        const TIdFTPListResult raw{decodeListing(bytes, TextEncoding::Cp1252), true, false};
+        const TIdFTPListResult raw{decodeListing(bytes), true, false, {}};
         TIdFTPParsedListing parsed = parseListing(raw, QStringLiteral("UNIX Type: L8"));
         benchmark::DoNotOptimize(parsed.Items.Count());
     }
@@ -50,7 +50,7 @@ void BM_DecodeAndParseUnixListing(benchmark::State& state) {
 BENCHMARK(BM_DecodeAndParseUnixListing)->Unit(benchmark::kMillisecond);
 
 void BM_ParseUnixLines(benchmark::State& state) {
-    const QStringList lines = decodeListing(makeListing(kLines), TextEncoding::Cp1252);
+    const QStringList lines = decodeListing(makeListing(kLines));
     const TIdFTPListParseContext context{
         {}, QDateTime::currentDateTime(), QTimeZone::systemTimeZone()};
     for (auto _ : state) {

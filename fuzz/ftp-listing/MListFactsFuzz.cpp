@@ -9,7 +9,7 @@ using namespace corvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList lines = decodeListing(bytes, TextEncoding::Utf8);
+    const QStringList lines = decodeListing(bytes);
     TIdFTPListItems items;
     TIdFTPLPMList().ParseListing(lines, items, {});
     for (int i = 0; i < items.Count(); ++i) {

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes as a Unix long listing: decoding, the check, and the line parser.
+// Feeds arbitrary bytes as a Unix long listing: decoding, the check, the line parser, and the
+// names' bytes.
 #include "IdFTPList.h"
 #include "IdFTPListParseUnix.h"
 
@@ -9,8 +10,8 @@ using namespace corvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList lines =
-        decodeListing(bytes, size % 2 ? TextEncoding::Utf8 : TextEncoding::Cp1252);
+    QList<bool> byteForByte;
+    const QStringList lines = decodeListing(bytes, &byteForByte);
     const TIdFTPLPUnix unix;
     const TIdFTPListParseContext context{
         {}, QDateTime(QDate(2026, 6, 15), QTime(12, 0)), QTimeZone::systemTimeZone()};
@@ -23,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (item.ModifiedAvailable != item.Modified.isValid() || item.Size < 0)
             std::abort();
     }
-    parseListing({lines, true, false}, QStringLiteral("UNIX Type: L8"), context.Now);
+    // A name is sent back as its NameBytes: outside sub-folder sections those must be bytes
+    // the server listed, or a download would ask for a file that does not exist.
+    const TIdFTPParsedListing parsed = parseListing({lines, true, false, byteForByte},
+                                                    QStringLiteral("UNIX Type: L8"), context.Now);
+    for (const TIdFTPListItem& item : parsed.Items)
+        if (!item.Name.contains(u'/') && !bytes.contains(item.NameBytes))
+            std::abort();
     return 0;
 }

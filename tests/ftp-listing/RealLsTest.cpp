@@ -68,7 +68,7 @@ protected:
     void expectEntries(const QByteArray& output, const QString& top = {}, const QString& sub = {}) {
         SCOPED_TRACE(output.toStdString());
         const TIdFTPParsedListing parsed =
-            parseListing({decodeListing(output, TextEncoding::Utf8), true, false}, "UNIX Type: L8");
+            parseListing({decodeListing(output), true, false, {}}, "UNIX Type: L8");
         ASSERT_EQ(parsed.FormatName, "Unix");
 
         const TIdFTPListItem* news = find(parsed.Items, top + "Evening News - Channel One.ts");

@@ -17,7 +17,7 @@ const QStringList kUnixListing = {
 };
 
 TIdFTPListResult raw(const QStringList& lines, bool details = true, bool usedMls = false) {
-    return {lines, details, usedMls};
+    return {lines, details, usedMls, {}};
 }
 
 } // namespace
@@ -83,7 +83,7 @@ TEST(Registry, FromBytesToEntries) {
                              "-rw-r--r--    1 root     root             7 Foo  3 20:15 odd.ts\r\n";
     const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
     const TIdFTPParsedListing parsed =
-        parseListing(raw(decodeListing(bytes, TextEncoding::Utf8)), "UNIX Type: L8", now);
+        parseListing(raw(decodeListing(bytes)), "UNIX Type: L8", now);
     ASSERT_EQ(parsed.Items.Count(), 2);
     EXPECT_EQ(parsed.Items[0].Name, QString::fromUtf8("Café News.ts"));
     EXPECT_EQ(parsed.Items[0].Modified, QDateTime(QDate(2026, 3, 3), QTime(20, 15, 0, 999)));

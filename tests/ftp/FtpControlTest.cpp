@@ -4,6 +4,10 @@
 #include "FtpTestSupport.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace corvane::ftp;
@@ -54,11 +58,12 @@ TEST(FtpControl, Greetings) {
          {"a", "b"},
          {"220-a", "220 b"}},
         {"bare code", "220\r\n", afterGreeting(), "", "220", {""}, {"220 "}},
-        // The inner line "150 files" ends the greeting; "220 ready" becomes the reply to USER.
+        // The inner line "150 files" ends the greeting; "220 ready" came unasked and is
+        // dropped, so USER gets its own reply.
         {"inner line ends early",
          "220-Welcome\r\n   150 files\r\n220 ready\r\n",
-         {S::expect("USER user")},
-         "EIdReplyRFCError 220",
+         {S::pause(100), S::expect("USER user"), S::reply("530 Not you")},
+         "EIdReplyRFCError 530",
          "220",
          {"Welcome", "150 files"},
          {"220-Welcome", "220 150 files"}},
@@ -195,19 +200,63 @@ TEST(FtpControl, BrokenReplyThenSecondConnectWorks) {
     EXPECT_EQ(server.failures(), QStringList());
 }
 
-// A reply that never ends is refused instead of being waited for without end.
+// A reply that never ends is refused once it passes 1 MiB, however its bytes are laid out,
+// instead of being collected without end.
 TEST(FtpControl, EndlessReplyIsRefused) {
+    const QByteArray shapes[] = {
+        "220-more\r\n",
+        "   \r\n",                    // blank lines are skipped, but they are still bytes
+        QByteArray(8000, 'x') + "\n", // long lines
+    };
+    for (const QByteArray& line : shapes) {
+        SCOPED_TRACE(line.left(10).toStdString());
+        S server;
+        QByteArray endless = "220-first\r\n";
+        while (endless.size() < 1100 * 1024)
+            endless += line;
+        server.run(std::vector<S::Step>{S::send(endless), S::pause(500), S::closeControl()});
+        TIdFTP client;
+        pointAt(client, server);
+        EXPECT_EQ(outcomeOf([&] { client.Connect(); }),
+                  "Exception The server's reply does not end: it is longer than 1 MiB and was "
+                  "refused.");
+        client.Disconnect(false);
+        server.join();
+    }
+    // Just under the bound is still a reply.
     S server;
-    QByteArray endless;
-    for (int i = 0; i < 10050; ++i)
-        endless += "220-more\r\n";
-    server.run(std::vector<S::Step>{S::send(endless), S::pause(500), S::closeControl()});
+    QByteArray big = "220-first\r\n";
+    while (big.size() < 1000 * 1024)
+        big += "220-more\r\n";
+    server.run(std::vector<S::Step>{S::send(big + "220 ready\r\n"), S::expect("USER user"),
+                                    S::reply("530 Not you")});
     TIdFTP client;
     pointAt(client, server);
-    client.ReadTimeout = 5000;
-    EXPECT_EQ(outcomeOf([&] { client.Connect(); }), "Exception The server's reply does not end.");
-    client.Disconnect(false);
+    EXPECT_EQ(outcomeOf([&] { client.Connect(); }), "EIdReplyRFCError 530");
+    EXPECT_EQ(client.Greeting().Text().last(), "ready");
     server.join();
+}
+
+// A reply nobody asked for (a server's second answer) is dropped before the next command, so
+// every later command still gets its own reply.
+TEST(FtpControl, StrayReplyDoesNotShiftLaterReplies) {
+    S server;
+    server.run(S::login() + std::vector<S::Step>{S::expect("CWD /a"),
+                                                 S::send("250 ok\r\n226 stray\r\n"), S::pause(100),
+                                                 S::expect("PWD"), S::reply("257 \"/a\""),
+                                                 S::send("200 again\r\n"), S::pause(100),
+                                                 S::expect("NOOP"), S::reply("200 ok")});
+    TIdFTP client;
+    pointAt(client, server);
+    client.Connect();
+    client.ChangeDir("/a");
+    EXPECT_EQ(client.CurrentDir(), "/a");
+    QThread::msleep(200); // the second stray reply arrives after its command's reply was read
+    EXPECT_EQ(outcomeOf([&] { client.Noop(); }), "");
+    EXPECT_EQ(client.LastReply().Text(), QStringList{"ok"});
+    client.Disconnect();
+    server.join();
+    EXPECT_EQ(server.failures(), QStringList());
 }
 
 struct FeatureCase {
@@ -322,12 +371,31 @@ TEST(FtpControl, SingleReplyCommands) {
              return QString();
          },
          "CWD /no", "550 No such directory", "EIdReplyRFCError 550", ""},
-        {"characters outside ASCII substituted",
+        {"typed names go out as UTF-8",
          [](TIdFTP& f) {
-             f.ChangeDir(QStringLiteral("/F\u00e4hre"));
+             f.ChangeDir(QStringLiteral("/F\u00e4hre \u2013 \u65b0"));
              return QString();
          },
-         "CWD /F?hre", "550 No such directory", "EIdReplyRFCError 550", ""},
+         QString::fromLatin1("CWD /F\xC3\xA4hre \xE2\x80\x93 \xE6\x96\xB0"), "250 ok", "", ""},
+        {"listed names go out as listed",
+         [](TIdFTP& f) {
+             f.Delete(TIdFTPPath("/up/") + TIdFTPPath::FromBytes("caf\xE9"));
+             return QString();
+         },
+         QString::fromLatin1("DELE /up/caf\xE9"), "250 gone", "", ""},
+        {"size with a NUL", [&](TIdFTP& f) { return text(f.Size("x")); }, "SIZE x",
+         QByteArray("213 12\0"
+                    "34",
+                    9),
+         "", "-1"},
+        {"size with a sign", [&](TIdFTP& f) { return text(f.Size("x")); }, "SIZE x", "213 +12", "",
+         "-1"},
+        {"size negative", [&](TIdFTP& f) { return text(f.Size("x")); }, "SIZE x", "213 -12", "",
+         "-1"},
+        {"size beyond 64 bits", [&](TIdFTP& f) { return text(f.Size("x")); }, "SIZE x",
+         "213 99999999999999999999", "", "-1"},
+        {"size with text after it", [&](TIdFTP& f) { return text(f.Size("x")); }, "SIZE x",
+         "213 12 bytes", "", "-1"},
         {"make folder",
          [](TIdFTP& f) {
              f.MakeDir("new");
@@ -372,25 +440,100 @@ TEST(FtpControl, SingleReplyCommands) {
     }
 }
 
-TEST(FtpControl, CommandWithLineBreakIsNeverSent) {
+// A name is checked as the bytes that would go on the wire: a CR, LF or NUL byte refuses the
+// command before anything of it is sent (no PASV either); what the server received shows it.
+TEST(FtpControl, HostileNamesAreNeverSent) {
+    QTemporaryDir folder;
+    const QString local = folder.filePath(QStringLiteral("local"));
+    corvane::test::writeFile(local, "contents");
+    const TIdFTPPath hostile[] = {
+        QStringLiteral("/data/one.bin\r\nDELE /up/victim"),
+        QStringLiteral("a\nb"),
+        QStringLiteral("name ending in CR\r"),
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+        TIdFTPPath::FromBytes("/listed\r\nDELE x"),
+        TIdFTPPath::FromBytes(QByteArray("listed\0nul", 10)),
+    };
+    const std::function<void(TIdFTP&, const TIdFTPPath&)> operations[] = {
+        [](TIdFTP& f, const TIdFTPPath& p) { f.ChangeDir(p); },
+        [](TIdFTP& f, const TIdFTPPath& p) { f.MakeDir(p); },
+        [](TIdFTP& f, const TIdFTPPath& p) { f.Delete(p); },
+        [](TIdFTP& f, const TIdFTPPath& p) { f.Size(p); },
+        [&](TIdFTP& f, const TIdFTPPath& p) { f.Get(p, folder.filePath("target"), true); },
+        [](TIdFTP& f, const TIdFTPPath& p) {
+            QBuffer target;
+            target.open(QIODevice::WriteOnly);
+            f.Get(p, &target);
+        },
+        [&](TIdFTP& f, const TIdFTPPath& p) { f.Put(local, p); },
+    };
     S server;
     server.run(S::login() + std::vector<S::Step>{S::expect("NOOP"), S::reply("200 ok")});
     TIdFTP client;
     pointAt(client, server);
+    client.Passive = true;
     client.Connect();
-    for (const QString& path :
-         {QStringLiteral("a\r\nDELE b"), QStringLiteral("a\nb"), QStringLiteral("a\rb")}) {
-        EXPECT_EQ(outcomeOf([&] { client.ChangeDir(path); }), "EIdCommandHasLineBreak");
-        EXPECT_EQ(outcomeOf([&] { client.Delete(path); }), "EIdCommandHasLineBreak");
-        QBuffer target;
-        target.open(QIODevice::WriteOnly);
-        EXPECT_EQ(outcomeOf([&] { client.Get(path, &target); }), "EIdCommandHasLineBreak");
+    for (const TIdFTPPath& path : hostile)
+        for (const auto& operation : operations)
+            EXPECT_EQ(outcomeOf([&] { operation(client, path); }), "EIdCommandHasLineBreak");
+    // The message names the file, its control characters spelt out.
+    try {
+        client.Delete(hostile[0]);
+    } catch (const EIdCommandHasLineBreak& e) {
+        EXPECT_EQ(e.Message(), "The name \"/data/one.bin\\r\\nDELE /up/victim\" holds a line "
+                               "break or a NUL character; the DELE command was not sent.");
     }
+    EXPECT_FALSE(QFile::exists(folder.filePath("target"))); // no local file was begun either
     client.Noop();
     client.Disconnect();
     server.join();
     EXPECT_EQ(server.failures(), QStringList());
     EXPECT_EQ(server.transcript().mid(6), (QStringList{"NOOP", "QUIT"}));
+}
+
+// Characters whose low byte is a CR or LF (U+010A, U+010D, U+040A, U+0A0D) are letters like any
+// other: they go out as their UTF-8 bytes, in one command, and cannot split it.
+TEST(FtpControl, CharactersThatOnceBecameLineBreaksStayInTheirCommand) {
+    const QString names[] = {QStringLiteral("/data/one.bin\u010D\u010ADELE /up/victim"),
+                             QStringLiteral("\u040A.ts"), QStringLiteral("x\u0A0D")};
+    std::vector<S::Step> script = S::login();
+    for (const QString& name : names) {
+        script.push_back(S::expect(QString::fromLatin1("DELE " + name.toUtf8())));
+        script.push_back(S::reply("550 No such file"));
+    }
+    script.push_back(S::expect("NOOP"));
+    script.push_back(S::reply("200 ok"));
+    S server;
+    server.run(script);
+    TIdFTP client;
+    pointAt(client, server);
+    client.Connect();
+    for (const QString& name : names)
+        EXPECT_EQ(outcomeOf([&] { client.Delete(name); }), "EIdReplyRFCError 550");
+    client.Noop();
+    client.Disconnect();
+    server.join();
+    EXPECT_EQ(server.failures(), QStringList());
+    EXPECT_EQ(server.transcript().size(), 6 + 3 + 2); // login, three DELE, NOOP, QUIT
+}
+
+// Typed user names and passwords are checked the same way, and a password is never shown.
+TEST(FtpControl, HostileLoginIsNeverSent) {
+    S server;
+    server.run(std::vector<S::Step>{S::reply("220 ready"), S::expect("USER user"),
+                                    S::reply("331 password")});
+    TIdFTP client;
+    pointAt(client, server);
+    client.Password = QStringLiteral("secret\r\nDELE x");
+    try {
+        client.Connect();
+        ADD_FAILURE() << "connected";
+    } catch (const EIdCommandHasLineBreak& e) {
+        EXPECT_EQ(e.Message(),
+                  "The password holds a line break or a NUL character and was not sent.");
+    }
+    server.join();
+    EXPECT_EQ(server.transcript(), (QStringList{"USER user", "QUIT"}));
 }
 
 TEST(FtpControl, TransferTypeIsSentAtOnceWhileConnected) {

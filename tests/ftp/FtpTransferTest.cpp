@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace corvane::ftp;
 using corvane::test::outcomeOf;
@@ -196,14 +198,22 @@ TEST_F(FtpTransfer, FailedDownloadsKeepTheOldFile) {
          {S::expect("PASV"), S::passive(), S::acceptData(), S::expect("RETR f"),
           S::reply("450 busy")},
          "EIdReplyRFCError 450"},
+        // No preliminary reply: the 226 is the answer, and no second reply is waited for.
+        {"226 without 150",
+         {S::expect("PASV"), S::passive(), S::acceptData(), S::expect("RETR f"),
+          S::reply("226 Transfer complete")},
+         "EIdReplyRFCError 226"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         S local;
-        local.run(S::login() + c.steps +
+        local.run(S::login() + c.steps + c.steps +
                   std::vector<S::Step>{S::expect("NOOP"), S::reply("200 ok")});
         TIdFTP ftp;
         pointAt(ftp, local);
+        // Longer than the script's own wait: a client waiting for a reply that never comes
+        // shows as the script's failure, not as a timeout of its own.
+        ftp.ReadTimeout = 20000;
         ftp.Passive = true;
         ftp.Connect();
         QTemporaryDir dir;
@@ -214,6 +224,8 @@ TEST_F(FtpTransfer, FailedDownloadsKeepTheOldFile) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings"});
         // Without an old file none is left behind either.
         QFile::remove(path);
+        EXPECT_EQ(outcomeOf([&] { ftp.Get(QStringLiteral("f"), path, true); }), c.outcome);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         ftp.Noop();
         ftp.Disconnect();
         local.join();
@@ -248,6 +260,36 @@ TEST_F(FtpTransfer, AbortedDownloadKeepsTheOldFile) {
     EXPECT_EQ(readFile(path), "old");
     EXPECT_EQ(folderEntries(), QStringList{"f"});
     client.OnWork = nullptr;
+    finish();
+}
+
+// A local disk that fills up (here a file size limit, which fails the same way: part of a
+// piece is taken, then the rest is refused) reports the system's reason and keeps the old file.
+TEST_F(FtpTransfer, FullLocalDiskReportsTheSystemsReason) {
+    const QByteArray bytes(200000, 'd');
+    const std::vector<S::Step> download = {
+        S::expect("PASV"),    S::passive(),       S::acceptData(), S::expect("RETR f"),
+        S::reply("150 here"), S::sendData(bytes), S::closeData(),  S::reply("226 done")};
+    play(download + download);
+    const QString path = folder.filePath(QStringLiteral("f"));
+    writeFile(path, "old");
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const std::string outcome = outcomeOf([&] { client.Get(QStringLiteral("f"), path, true); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_EQ(outcome, "Exception Cannot write to the local file. File too large");
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(folderEntries(), QStringList{"f"});
+    // A device without room at all says so as well.
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(outcomeOf([&] { client.Get(QStringLiteral("f"), &full); }),
+              "Exception Cannot write to the local file. No space left on device");
     finish();
 }
 

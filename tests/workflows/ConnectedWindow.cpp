@@ -1,6 +1,7 @@
 #include "ConnectedWindow.h"
 
 #include "GuardedApplication.h"
+#include "IdFTPList.h"
 #include "LocalBrowsing.h"
 
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <dirent.h>
 
 ConnectedWindow::ConnectedWindow(corvane::test::ReceiverSimOptions options)
     : sim(std::make_unique<corvane::test::ReceiverSim>(options)) {
@@ -104,6 +106,25 @@ void ConnectedWindow::write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
+}
+
+QList<QByteArray> ConnectedWindow::remoteFileNames(const QString& folder) const {
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(QFile::encodeName(remote(folder)).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_type == DT_REG)
+            names.append(QByteArray(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
+
+QStringList ConnectedWindow::remoteNamesAsShown(const QString& folder) const {
+    QStringList names;
+    for (const QByteArray& name : remoteFileNames(folder))
+        names.append(corvane::decodeRemoteName(name));
+    return names;
 }
 
 std::map<QString, QByteArray> filesBelow(const QString& folder) {

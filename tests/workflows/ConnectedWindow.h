@@ -61,6 +61,10 @@ protected:
 
     QString local(const QString& relative) const { return work.filePath(relative); }
     QString remote(const QString& path) const { return sim->rootFolder() + path; }
+    // The files of a receiver folder as their name bytes, which Qt's file names cannot all hold.
+    QList<QByteArray> remoteFileNames(const QString& folder) const;
+    // The same names as the window shows them: UTF-8, or byte for byte when not UTF-8.
+    QStringList remoteNamesAsShown(const QString& folder) const;
 
     QTemporaryDir work;
     std::unique_ptr<corvane::test::ReceiverSim> sim;

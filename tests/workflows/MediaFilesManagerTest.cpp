@@ -55,7 +55,7 @@ TEST_P(MediaFilesManagerOn, ListsDownloadsUploadsAndDeletesRecordings) {
     chooseDevice(1);
     EXPECT_EQ(items("ListBox4"), QStringList{"/media/hdd/movie"});
     const QString movies = QStringLiteral("/media/hdd/movie/");
-    QStringList expected = QDir(remote(movies)).entryList(QDir::Files);
+    QStringList expected = remoteNamesAsShown(movies);
     QStringList shown = items("ListBox5");
     expected.sort();
     shown.sort();

@@ -25,7 +25,12 @@ QStringList namesListedAs(const QByteArray& lines) {
     client.Passive = true;
     client.Connect();
     client.List();
-    QStringList names = nonDirectoryNames(client);
+    QStringList names;
+    for (const RemoteName& entry : nonDirectoryNames(client)) {
+        EXPECT_EQ(entry.bytes.Bytes(),
+                  entry.shown.toUtf8()); // listed as UTF-8, sent back as listed
+        names << entry.shown;
+    }
     client.Disconnect(false);
     server.join();
     return names;

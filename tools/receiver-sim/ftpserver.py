@@ -10,6 +10,9 @@ from pyftpdlib.servers import FTPServer
 
 class ReceiverFTPHandler(FTPHandler):
     banner = "Welcome to the Enigma2 receiver simulator (pyftpdlib)."
+    # Names are bytes on a receiver's disk: a name that is not UTF-8 is listed and found again
+    # byte for byte instead of being replaced by "?".
+    unicode_errors = "surrogateescape"
 
     def ftp_SIZE(self, path):
         # The receiver's own server answers SIZE in ASCII type too (with the size on disk);
@@ -34,7 +37,7 @@ def main():
     args = parser.parse_args()
 
     logging.basicConfig(filename=args.log, level=logging.DEBUG,
-                        format="%(asctime)s %(message)s")
+                        format="%(asctime)s %(message)s", errors="backslashreplace")
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     ReceiverFTPHandler.authorizer = authorizer

@@ -201,6 +201,20 @@ EXTRA_FILES = {
 }
 
 
+# Files whose names are not ASCII, as bytes: UTF-8 with an umlaut, "ß", an en dash and a CJK
+# title, and one recording whose Latin-1 name is not UTF-8.
+NAMED_RECORDINGS = [
+    "20140314 2015 - ORF 1 HD - Die Bergretter \u2013 Stra\u00dfe ins Gl\u00fcck.ts".encode(),
+    "20140315 1900 - NHK World - \u65e5\u672c\u306e\u65c5.ts".encode(),
+    b"20140316 2200 - TVE - Espa\xf1a Directo.ts",
+]
+NAMED_SETTINGS = {
+    "userbouquet.\u00d6sterreich \u2013 Gr\u00fc\u00dfe.tv".encode():
+        "#NAME \u00d6sterreich\n#SERVICE 1:0:19:32C9:2F:1:C00000:0:0:0:\n",
+}
+NAMED_MODULE = "treiber-gr\u00f6\u00dfe.ko"
+
+
 def _install_system(root, hostname):
     """The parts of the tree that the shell needs: busybox and its applets, the stand-ins and
     the login profile. Rewritten on every start so that an older tree gets fixes."""
@@ -273,6 +287,7 @@ def ensure_kernel(root, kernel):
                        ("fpga_directc.ko", 3100), ("procmk.ko", 1500)):
         _write(os.path.join(extra, name), _elf_module(rng, size))
     _write(os.path.join(extra, "wifi", "rt3070sta.ko"), _elf_module(rng, 4000))
+    _write(os.path.join(extra, NAMED_MODULE), _elf_module(rng, 900))
     _write(os.path.join(modules, kernel, "modules.dep"),
            "".join("/lib/modules/%s/extra/%s:\n" % (kernel, n)
                    for n in ("dvb-bcm7335.ko", "brcmfb.ko", "dvb-core.ko")))
@@ -281,6 +296,8 @@ def ensure_kernel(root, kernel):
 def _make_root(root, kernel, hostname):
     for name, text in _enigma2_files().items():
         _write(os.path.join(root, "etc/enigma2", name), text)
+    for name, text in NAMED_SETTINGS.items():
+        _write(os.path.join(os.fsencode(root), b"etc/enigma2", name), text)
     _write(os.path.join(root, "etc/enigma2/epgimport/rytec.sources.xml"),
            "<sources></sources>\n")
     tuxbox = os.path.join(root, "etc/tuxbox")
@@ -306,6 +323,10 @@ def _make_root(root, kernel, hostname):
                "1:0:19:2785:7E4:2:11A0000:0:0:0:\n%s\n\n%d\n\n%d\n" %
                (base.split(" - ")[-1], FIXED_TIME, len(ts)))
         _write(os.path.join(movie, base + ".eit"), _binary(rng, 180))
+    # Enigma2 names recordings after the channel and the programme, in UTF-8; one older
+    # recording carries a Latin-1 name (bytes that are not UTF-8), as copied from another box.
+    for name in NAMED_RECORDINGS:
+        _write(os.path.join(os.fsencode(movie), name), _ts(rng, 20))
     os.makedirs(os.path.join(root, "media/usb"), exist_ok=True)
 
     _write(os.path.join(root, "var/lib/sim-disks"), "/dev/sda1 /media/hdd\n/dev/sdb1 /media/usb\n")
@@ -432,17 +453,3 @@ def build(folder, kernel, hostname, fresh=False):
     if not os.path.isfile(package):
         make_package(package)
     return root, package
-
-
-def make_world_writable(root):
-    """For the anonymous FTP variant, whose sessions run as an unprivileged user."""
-    for top, dirs, files in os.walk(root):
-        for name in dirs + files:
-            path = os.path.join(top, name)
-            if not os.path.islink(path):
-                mode = os.lstat(path).st_mode
-                # No sticky bit either: files uploaded as the FTP user must stay movable.
-                mode = (stat.S_IMODE(mode) & ~stat.S_ISVTX) | 0o666
-                os.chmod(path, mode | (0o111 if stat.S_ISDIR(os.lstat(path).st_mode) else 0))
-    # vsftpd refuses a chroot folder that its session user may write to.
-    os.chmod(root, 0o755)

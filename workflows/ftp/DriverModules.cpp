@@ -9,6 +9,7 @@
 
 using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
+using corvane::ftp::TIdFTPPath;
 using corvane::ftp::TWorkMode;
 
 DriverModules::DriverModules(WorkflowHost& host, Ui::TForm1& ui)
@@ -116,10 +117,10 @@ void DriverModules::Button23Click() {
     edge_.doing(QStringLiteral("Backing up ") + moduleFolder);
     ftp5.ChangeDir(moduleFolder);
     ftp5.List();
-    for (const QString& name : nonDirectoryNames(ftp5)) {
+    for (const auto& [name, bytes] : nonDirectoryNames(ftp5)) {
         ui_.ListBox7->addItem(name);
         edge_.doing(QStringLiteral("Backing up ") + moduleFolder + name);
-        ftp5.Get(moduleFolder + name, backupFolder() + name, true, false);
+        ftp5.Get(TIdFTPPath(moduleFolder) + bytes, backupFolder() + name, true, false);
     }
     if (ui_.ListBox7->count() > 0)
         finish(QStringLiteral("Successfully backed up original driver to ") + backupFolder(), true);

@@ -12,6 +12,7 @@
 
 using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
+using corvane::ftp::TIdFTPPath;
 using corvane::ftp::TWorkMode;
 
 namespace {
@@ -105,18 +106,20 @@ void MediaFilesManager::recover() {
 void MediaFilesManager::refreshRemoteList(TIdFTP& session, KeepAliveMode modeAfterEachEntry) {
     ui_.ListBox5->clear();
     session.List();
-    for (const QString& name : nonDirectoryNames(session)) {
-        ui_.ListBox5->addItem(name);
+    for (const auto& [name, bytes] : nonDirectoryNames(session)) {
+        auto* item = new QListWidgetItem(name, ui_.ListBox5);
+        item->setData(Qt::UserRole, bytes.Bytes()); // what goes back to the server
         host_.setKeepAliveMode(modeAfterEachEntry);
         host_.processPendingMessages();
     }
 }
 
-QStringList MediaFilesManager::selectedRemoteNames() const {
-    QStringList names;
+QList<RemoteName> MediaFilesManager::selectedRemoteNames() const {
+    QList<RemoteName> names;
     for (int i = 0; i < ui_.ListBox5->count(); ++i)
-        if (ui_.ListBox5->item(i)->isSelected())
-            names << ui_.ListBox5->item(i)->text();
+        if (const QListWidgetItem* item = ui_.ListBox5->item(i); item->isSelected())
+            names.append(
+                {item->text(), TIdFTPPath::FromBytes(item->data(Qt::UserRole).toByteArray())});
     return names;
 }
 
@@ -235,7 +238,7 @@ void MediaFilesManager::Button11Click() {
         host_.dialogs().information(QStringLiteral("Select PVR Device from the drop down box"));
         return;
     }
-    const QStringList names = selectedRemoteNames();
+    const QList<RemoteName> names = selectedRemoteNames();
     if (names.isEmpty()) {
         host_.dialogs().information(QStringLiteral("Select a remote file to download"));
         return;
@@ -256,18 +259,18 @@ void MediaFilesManager::Button11Click() {
     const QString localFolder = ui_.FileListBox1->directory() + u'/';
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
-    for (const QString& name : names) {
+    for (const auto& [name, bytes] : names) {
         showStatus(QStringLiteral("Please Wait Downloading ") + name + QStringLiteral(" to ") +
                    localFolder);
         host_.processPendingMessages();
         edge_.doing(QStringLiteral("Downloading ") + remoteFolder + name);
-        expectedSize_ = ftp3.Size(remoteFolder + name);
+        expectedSize_ = ftp3.Size(TIdFTPPath(remoteFolder) + bytes);
         ftp3.ChangeDir(QStringLiteral("/"));
         ftp3.ChangeDir(remoteFolder);
         ftp2.ChangeDir(remoteFolder);
         ftp2.List();
         ftp3.List();
-        ftp3.Get(remoteFolder + name, localFolder + name, true, false);
+        ftp3.Get(TIdFTPPath(remoteFolder) + bytes, localFolder + name, true, false);
         host_.addInformation(localFolder + name + QStringLiteral(" download complete"));
         ui_.Label8->clear();
     }
@@ -305,7 +308,7 @@ void MediaFilesManager::Button14Click() {
         host_.setKeepAliveMode(KeepAliveMode::AllIdle);
         return;
     }
-    const QStringList names = selectedRemoteNames();
+    const QList<RemoteName> names = selectedRemoteNames();
     if (names.isEmpty()) {
         host_.dialogs().information(QStringLiteral("Select a local file to delete"));
         return;
@@ -320,10 +323,10 @@ void MediaFilesManager::Button14Click() {
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     ftp2.ChangeDir(remoteFolder);
     ftp2.List();
-    for (const QString& name : names) {
+    for (const auto& [name, bytes] : names) {
         showStatus(QStringLiteral("Deleting ") + remoteFolder + name);
         edge_.doing(QStringLiteral("Deleting ") + remoteFolder + name);
-        ftp2.Delete(remoteFolder + name);
+        ftp2.Delete(TIdFTPPath(remoteFolder) + bytes);
         ui_.Label8->clear();
         host_.addInformation(remoteFolder + name + QStringLiteral(" deleted"));
     }

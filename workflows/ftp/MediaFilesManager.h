@@ -6,7 +6,9 @@
 #include "HandlerEdge.h"
 #include "IdComponent.h"
 #include "KeepAliveMode.h"
+#include "RemoteListing.h"
 
+#include <QList>
 #include <QObject>
 #include <cstdint>
 
@@ -46,7 +48,7 @@ private:
     void lockPanel(bool locked, bool remoteListToo);
     void refreshRemoteList(corvane::ftp::TIdFTP& session, KeepAliveMode modeAfterEachEntry);
     bool enterDeviceFolder(const Device& device);
-    QStringList selectedRemoteNames() const;
+    QList<RemoteName> selectedRemoteNames() const;
     void showStatus(const QString& text);
     void recover();
 

@@ -14,6 +14,7 @@
 
 using corvane::ftp::TIdComponent;
 using corvane::ftp::TIdFTP;
+using corvane::ftp::TIdFTPPath;
 using corvane::ftp::TWorkMode;
 
 namespace {
@@ -22,7 +23,7 @@ const QString kTuxbox = QStringLiteral("/etc/tuxbox/");
 
 // True when path is a folder on the receiver (a link to one lists as a link). The session is
 // left in returnTo.
-bool isRemoteFolder(TIdFTP& ftp, const QString& path, const QString& returnTo) {
+bool isRemoteFolder(TIdFTP& ftp, const TIdFTPPath& path, const QString& returnTo) {
     try {
         ftp.ChangeDir(path);
     } catch (const corvane::ftp::EIdReplyRFCError&) {
@@ -129,19 +130,20 @@ void SettingsBackup::backUpFolder(const QString& remoteFolder, const char* local
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.ChangeDir(remoteFolder);
     ftp.List();
-    for (const QString& name : nonDirectoryNames(ftp)) {
+    for (const auto& [name, bytes] : nonDirectoryNames(ftp)) {
         const QString remote = remoteFolder + name;
+        const TIdFTPPath remoteBytes = TIdFTPPath(remoteFolder) + bytes;
         const QString local = localFolder(localName) + name;
         list->addItem(name);
         host_.addInformation(remote + QStringLiteral(" Backed up"));
         ui_.Label7->setText(QStringLiteral("Backing up ") + remote);
         edge_.doing(QStringLiteral("Backing up ") + remote);
         try {
-            ftp.Get(remote, local, true, false);
+            ftp.Get(remoteBytes, local, true, false);
         } catch (const corvane::ftp::EIdReplyRFCError&) {
             // A link to a folder lists as a link, not a folder: it is left out and the backup
             // goes on. Any other refusal ends the run.
-            if (!isRemoteFolder(ftp, remote, remoteFolder))
+            if (!isRemoteFolder(ftp, remoteBytes, remoteFolder))
                 throw;
             QFile::remove(local);
             delete list->takeItem(list->count() - 1);
