@@ -22,3 +22,13 @@ QStringList nonDirectoryNames(corvane::ftp::TIdFTP& session) {
             names << listing[i].Name;
     return names;
 }
+
+std::int64_t listedFileSize(corvane::ftp::TIdFTP& session, const QString& name) {
+    const auto& listing = session.Listing();
+    for (int i = 0; i < listing.Count(); ++i)
+        if (listing[i].Name == name)
+            return listing[i].Kind == corvane::TIdFTPListItemKind::File && listing[i].SizeAvailable
+                       ? listing[i].Size
+                       : -1;
+    return -1;
+}

@@ -2,6 +2,7 @@
 
 #include "IdFTP.h"
 #include "RemoteListing.h"
+#include "TransferCheck.h"
 #include "Upload.h"
 #include "WorkflowHost.h"
 #include "ui_Unit1.h"
@@ -206,6 +207,7 @@ void MediaFilesManager::Button10Click() {
     const QString localFolder = ui_.FileListBox1->directory() + u'/';
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
+    TransferCheck check(host_);
     for (const QString& name : ui_.FileListBox1->selectedNames()) {
         expectedSize_ = QFileInfo(localFolder + name).size(); // 0 when it cannot be found
         showStatus(QStringLiteral("Please Wait Uploading ") + name + QStringLiteral(" to ") +
@@ -215,7 +217,7 @@ void MediaFilesManager::Button10Click() {
         ftp3.ChangeDir(QStringLiteral("/"));
         ftp3.ChangeDir(remoteFolder);
         ftp3.List();
-        uploadFile(host_, ftp3, localFolder + name, remoteFolder + name);
+        uploadFile(host_, ftp3, localFolder + name, remoteFolder + name, check);
         host_.addInformation(remoteFolder + name + QStringLiteral(" upload complete"));
         host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
         ftp2.ChangeDir(remoteFolder);
@@ -226,6 +228,8 @@ void MediaFilesManager::Button10Click() {
     ui_.Label8->clear();
     lockPanel(false, false);
     host_.processPendingMessages();
+    if (check.failed() > 0)
+        host_.dialogs().information(check.failureReport());
 }
 
 void MediaFilesManager::Button11Click() {
@@ -256,6 +260,7 @@ void MediaFilesManager::Button11Click() {
     const QString localFolder = ui_.FileListBox1->directory() + u'/';
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
+    TransferCheck check(host_);
     for (const QString& name : names) {
         showStatus(QStringLiteral("Please Wait Downloading ") + name + QStringLiteral(" to ") +
                    localFolder);
@@ -268,6 +273,7 @@ void MediaFilesManager::Button11Click() {
         ftp2.List();
         ftp3.List();
         ftp3.Get(remoteFolder + name, localFolder + name, true, false);
+        check.downloaded(remoteFolder + name, localFolder + name, expectedSize_);
         host_.addInformation(localFolder + name + QStringLiteral(" download complete"));
         ui_.Label8->clear();
     }
@@ -275,6 +281,8 @@ void MediaFilesManager::Button11Click() {
     lockPanel(false, true);
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
     host_.processPendingMessages();
+    if (check.failed() > 0)
+        host_.dialogs().information(check.failureReport());
 }
 
 void MediaFilesManager::Button13Click() {

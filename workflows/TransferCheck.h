@@ -1,0 +1,34 @@
+#pragma once
+// One run's check that every file moved whole: after each download the local copy against the
+// size the receiver gave before it, after each upload the receiver's size of what it stored
+// against the local file. Each mismatch is a line in the Information list; a receiver that
+// tells no sizes is said once.
+
+#include <QString>
+#include <cstdint>
+
+class WorkflowHost;
+namespace corvane::ftp {
+class TIdFTP;
+}
+
+class TransferCheck {
+public:
+    explicit TransferCheck(WorkflowHost& host) : host_(host) {}
+
+    // receiverSize: from the listing or SIZE before the download, -1 when none was told.
+    void downloaded(const QString& remotePath, const QString& localPath, std::int64_t receiverSize);
+    void uploaded(corvane::ftp::TIdFTP& session, const QString& localPath,
+                  const QString& remotePath);
+
+    int failed() const { return failed_; }
+    // The run's final box when files failed: how many, and where they are named.
+    QString failureReport() const;
+
+private:
+    void compare(const QString& name, std::int64_t localSize, std::int64_t receiverSize);
+
+    WorkflowHost& host_;
+    int failed_ = 0;
+    bool unverifiedSaid_ = false;
+};
