@@ -1,6 +1,8 @@
 #include "MediaFilesManager.h"
 
 #include "IdFTP.h"
+#include "LocalFolder.h"
+#include "RecordingCompanions.h"
 #include "RemoteListing.h"
 #include "TransferCheck.h"
 #include "Upload.h"
@@ -61,6 +63,7 @@ MediaFilesManager::MediaFilesManager(WorkflowHost& host, Ui::TForm1& ui)
     edge_.connect(ui_.Button14, &QPushButton::clicked, this, [this] { Button14Click(); });
     using namespace std::placeholders;
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
+    ftp3.OnWorkBegin = std::bind(&MediaFilesManager::FTP3WorkBegin, this, _1, _2, _3);
     ftp3.OnWork = std::bind(&MediaFilesManager::FTP3Work, this, _1, _2, _3);
     ftp3.OnWorkEnd = std::bind(&MediaFilesManager::FTP3WorkEnd, this, _1, _2);
 }
@@ -88,6 +91,7 @@ void MediaFilesManager::lockPanel(bool locked, bool remoteListToo) {
 
 // Painted before each transfer or delete: the call blocks the window until it ends.
 void MediaFilesManager::showStatus(const QString& text) {
+    statusText_ = text;
     ui_.Label8->setText(text);
     ui_.Label8->repaint();
 }
@@ -115,10 +119,28 @@ void MediaFilesManager::refreshRemoteList(TIdFTP& session, KeepAliveMode modeAft
 
 QStringList MediaFilesManager::selectedRemoteNames() const {
     QStringList names;
-    for (int i = 0; i < ui_.ListBox5->count(); ++i)
+    QStringList listed;
+    for (int i = 0; i < ui_.ListBox5->count(); ++i) {
+        listed << ui_.ListBox5->item(i)->text();
         if (ui_.ListBox5->item(i)->isSelected())
-            names << ui_.ListBox5->item(i)->text();
-    return names;
+            names << listed.back();
+    }
+    return withCompanionsIfChosen(names, listed);
+}
+
+QStringList MediaFilesManager::selectedLocalNames() const {
+    const QStringList names = ui_.FileListBox1->selectedNames();
+    if (names.isEmpty() || !ui_.CompanionsCheckBox->isChecked())
+        return names;
+    return withRecordingCompanions(names,
+                                   corvane::plainFileNames(ui_.FileListBox1->directory() + u'/'));
+}
+
+// A recording takes the files of its stem along unless the user unticked that.
+QStringList MediaFilesManager::withCompanionsIfChosen(const QStringList& chosen,
+                                                      const QStringList& available) const {
+    return ui_.CompanionsCheckBox->isChecked() ? withRecordingCompanions(chosen, available)
+                                               : chosen;
 }
 
 void MediaFilesManager::Button4Click() {
@@ -208,7 +230,7 @@ void MediaFilesManager::Button10Click() {
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
     TransferCheck check(host_);
-    for (const QString& name : ui_.FileListBox1->selectedNames()) {
+    for (const QString& name : selectedLocalNames()) {
         expectedSize_ = QFileInfo(localFolder + name).size(); // 0 when it cannot be found
         showStatus(QStringLiteral("Please Wait Uploading ") + name + QStringLiteral(" to ") +
                    remoteFolder);
@@ -286,7 +308,7 @@ void MediaFilesManager::Button11Click() {
 }
 
 void MediaFilesManager::Button13Click() {
-    const QStringList names = ui_.FileListBox1->selectedNames();
+    const QStringList names = selectedLocalNames();
     if (names.isEmpty()) {
         host_.dialogs().information(QStringLiteral("Select a local file to delete"));
         return;
@@ -340,7 +362,13 @@ void MediaFilesManager::Button14Click() {
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }
 
+void MediaFilesManager::FTP3WorkBegin(TIdComponent*, TWorkMode, std::int64_t) {
+    rate_.start();
+}
+
 void MediaFilesManager::FTP3Work(TIdComponent*, TWorkMode, std::int64_t count) {
+    if (const std::optional<QString> rate = rate_.update(count, expectedSize_))
+        ui_.Label8->setText(statusText_ + QStringLiteral(" - ") + *rate);
     if (expectedSize_ > 0) {
         percentage_ = static_cast<int>(100.0 * static_cast<double>(count) /
                                        static_cast<double>(expectedSize_));

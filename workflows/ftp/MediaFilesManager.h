@@ -6,6 +6,7 @@
 #include "HandlerEdge.h"
 #include "IdComponent.h"
 #include "KeepAliveMode.h"
+#include "TransferRate.h"
 
 #include <QObject>
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
     void Button11Click();   // download
     void Button13Click();   // delete local files
     void Button14Click();   // delete remote files
+    void FTP3WorkBegin(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode,
+                       std::int64_t expected);
     void FTP3Work(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode,
                   std::int64_t count);
     void FTP3WorkEnd(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode);
@@ -47,6 +50,9 @@ private:
     void refreshRemoteList(corvane::ftp::TIdFTP& session, KeepAliveMode modeAfterEachEntry);
     bool enterDeviceFolder(const Device& device);
     QStringList selectedRemoteNames() const;
+    QStringList selectedLocalNames() const;
+    QStringList withCompanionsIfChosen(const QStringList& chosen,
+                                       const QStringList& available) const;
     void showStatus(const QString& text);
     void recover();
 
@@ -58,4 +64,6 @@ private:
     bool busy_ = false;
     std::int64_t expectedSize_ = 0;
     int percentage_ = 0;
+    QString statusText_; // the status line without the rate
+    TransferRate rate_;
 };
