@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -30,8 +31,10 @@ struct MismatchCase {
     bool upload;
 };
 
-class VerifiedRun : public ConnectedWindow, public ::testing::WithParamInterface<MismatchCase> {
+class VerifiedRun : public ConnectedWindow,
+                    public ::testing::WithParamInterface<std::tuple<MismatchCase, const char*>> {
 public:
+    VerifiedRun() : ConnectedWindow({QLatin1String(std::get<1>(GetParam()))}) {}
     using ConnectedWindow::click;
     using ConnectedWindow::local;
     using ConnectedWindow::openMediaWithDisk;
@@ -114,7 +117,7 @@ const MismatchCase kCases[] = {
 };
 
 TEST_P(VerifiedRun, AFileGrownOnTheReceiverIsNamedAndTheRunIsNotCalledASuccess) {
-    const MismatchCase& run = GetParam();
+    const MismatchCase& run = std::get<0>(GetParam());
     startConnected();
     run.prepare(*this);
     ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
@@ -148,8 +151,13 @@ TEST_P(VerifiedRun, AFileGrownOnTheReceiverIsNamedAndTheRunIsNotCalledASuccess) 
     EXPECT_TRUE(navigationEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWorkflow, VerifiedRun, ::testing::ValuesIn(kCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryWorkflow, VerifiedRun,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values("pyftpdlib", "vsftpd")),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) + "On" +
+                                    std::get<1>(param.param);
+                         });
 
 using VerifiedTransfers = ConnectedWindow;
 
