@@ -13,6 +13,11 @@ void TransferCheck::downloaded(const QString& remotePath, const QString& localPa
     compare(remotePath, QFileInfo(localPath).size(), receiverSize);
 }
 
+void TransferCheck::downloadedListed(corvane::ftp::TIdFTP& session, const QString& remotePath,
+                                     const QString& localPath, std::int64_t listedSize) {
+    downloaded(remotePath, localPath, listedSize >= 0 ? listedSize : session.Size(remotePath));
+}
+
 void TransferCheck::uploaded(corvane::ftp::TIdFTP& session, const QString& localPath,
                              const QString& remotePath) {
     compare(remotePath, QFileInfo(localPath).size(), session.Size(remotePath));

@@ -18,6 +18,10 @@ public:
 
     // receiverSize: from the listing or SIZE before the download, -1 when none was told.
     void downloaded(const QString& remotePath, const QString& localPath, std::int64_t receiverSize);
+    // After a download of a listed file: the listing's size, or the receiver's SIZE answer where
+    // the listing told none (a link lists its own size, not its file's).
+    void downloadedListed(corvane::ftp::TIdFTP& session, const QString& remotePath,
+                          const QString& localPath, std::int64_t listedSize);
     void uploaded(corvane::ftp::TIdFTP& session, const QString& localPath,
                   const QString& remotePath);
 

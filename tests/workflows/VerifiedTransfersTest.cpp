@@ -241,3 +241,26 @@ TEST_F(VerifiedTransfers, ASnapshotPutBackLocallyThenRestoredLeavesTheReceiverAs
 }
 
 } // namespace
+
+namespace {
+
+class VerifiedOnVsftpd : public ConnectedWindow {
+protected:
+    VerifiedOnVsftpd() : ConnectedWindow({QStringLiteral("vsftpd")}) {}
+};
+
+TEST_F(VerifiedOnVsftpd, ALinkToAFileIsCheckedAgainstItsFilesSize) {
+    startConnected();
+    // vsftpd lists the link with the link's own size; the file it leads to is what arrives.
+    ASSERT_TRUE(QFile::link("lamedb", remote("/etc/enigma2/lamedb-link")));
+    click("Button3");
+    dialogs.queueAnswer(true);
+    click("Button8");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    EXPECT_EQ(read(local("enigma2/lamedb-link")), read(remote("/etc/enigma2/lamedb")));
+    EXPECT_EQ(information().filter("erif").join("\n"), "");
+    EXPECT_EQ(lastBox(),
+              "Settings Saved to enigma2 tuxbox and cfg folders in " + work.path() + "/");
+}
+
+} // namespace

@@ -122,7 +122,8 @@ void DriverModules::Button23Click() {
         ui_.ListBox7->addItem(name);
         edge_.doing(QStringLiteral("Backing up ") + moduleFolder + name);
         ftp5.Get(moduleFolder + name, backupFolder() + name, true, false);
-        check.downloaded(moduleFolder + name, backupFolder() + name, listedFileSize(ftp5, name));
+        check.downloadedListed(ftp5, moduleFolder + name, backupFolder() + name,
+                               listedFileSize(ftp5, name));
     }
     if (check.failed() > 0)
         finish(check.failureReport(), true);

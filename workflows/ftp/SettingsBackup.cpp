@@ -182,7 +182,7 @@ void SettingsBackup::backUpFolder(const QString& remoteFolder, const char* local
         edge_.doing(QStringLiteral("Backing up ") + remote);
         try {
             ftp.Get(remote, local, true, false);
-            check.downloaded(remote, local, listedFileSize(ftp, name));
+            check.downloadedListed(ftp, remote, local, listedFileSize(ftp, name));
         } catch (const corvane::ftp::EIdReplyRFCError&) {
             // A link to a folder lists as a link, not a folder: it is left out and the backup
             // goes on. Any other refusal ends the run.
