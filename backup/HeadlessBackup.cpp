@@ -2,6 +2,7 @@
 
 #include "IdException.h"
 #include "IdFTP.h"
+#include "SizeCheck.h"
 #include "SnapshotStore.h"
 
 #include <QDateTime>
@@ -63,20 +64,20 @@ public:
         ++result_.fetched;
         const std::int64_t remoteSize = listedSize >= 0 ? listedSize : ftp_.Size(remote);
         const std::int64_t localSize = QFileInfo(localPath).size();
-        if (remoteSize < 0) {
+        switch (compareSizes(localSize, remoteSize)) {
+        case SizeVerdict::Unknown:
             if (!result_.unverified)
-                say_(QStringLiteral("The receiver does not tell file sizes: not verified"));
+                say_(notVerifiedLine());
             result_.unverified = true;
-            say_(QStringLiteral("fetched %1 (%2 bytes)").arg(remotePath).arg(localSize));
-        } else if (remoteSize != localSize) {
+            break;
+        case SizeVerdict::Differs:
             ++result_.verifyFailed;
-            say_(QStringLiteral("Verify failed: %1 (local %2 bytes, receiver %3 bytes)")
-                     .arg(remotePath)
-                     .arg(localSize)
-                     .arg(remoteSize));
-        } else {
-            say_(QStringLiteral("fetched %1 (%2 bytes)").arg(remotePath).arg(localSize));
+            say_(verifyFailedLine(remotePath, localSize, remoteSize));
+            return;
+        case SizeVerdict::Same:
+            break;
         }
+        say_(QStringLiteral("fetched %1 (%2 bytes)").arg(remotePath).arg(localSize));
     }
 
     void folder(const QString& remoteFolder, const QString& localFolder) {

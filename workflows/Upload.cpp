@@ -2,6 +2,7 @@
 
 #include "IdException.h"
 #include "IdFTP.h"
+#include "TransferCheck.h"
 #include "WorkflowHost.h"
 
 using namespace corvane::ftp;
@@ -21,7 +22,7 @@ bool mayHaveLeftPart(const std::exception& error) {
 } // namespace
 
 void uploadFile(WorkflowHost& host, TIdFTP& session, const QString& localPath,
-                const QString& remotePath) {
+                const QString& remotePath, TransferCheck& check) {
     try {
         session.Put(localPath, remotePath, false);
     } catch (const std::exception& error) {
@@ -29,4 +30,5 @@ void uploadFile(WorkflowHost& host, TIdFTP& session, const QString& localPath,
             host.noteIncompleteUpload(remotePath);
         throw;
     }
+    check.uploaded(session, localPath, remotePath);
 }

@@ -2,12 +2,14 @@
 
 #include <QString>
 
+class TransferCheck;
 class WorkflowHost;
 namespace corvane::ftp {
 class TIdFTP;
 }
 
-// Sends one file (STOR). When the transfer breaks off after the receiver began writing, the
-// host is told that the remote file is incomplete before the error goes on.
+// Sends one file (STOR) and has the run's check compare the receiver's size with the local one.
+// When the transfer breaks off after the receiver began writing, the host is told that the
+// remote file is incomplete before the error goes on.
 void uploadFile(WorkflowHost& host, corvane::ftp::TIdFTP& session, const QString& localPath,
-                const QString& remotePath);
+                const QString& remotePath, TransferCheck& check);

@@ -392,6 +392,39 @@ TEST_F(IpkWindow, AFailedUploadCanBeRetriedAndAFailedConnectionIsNoSuccess) {
     EXPECT_EQ(errors().size(), 1) << errors().join('\n').toStdString();
 }
 
+TEST_F(IpkWindow, APackageThatDidNotArriveWholeIsNotInstalled) {
+    startShown();
+    click("Button19");
+    const QString path = package(QStringLiteral("grown.ipk"));
+    const qint64 size = QFileInfo(path).size();
+    choose(path);
+    // Once the receiver has stored the package (the listing, then the upload), it grows.
+    auto& ftp4 = form->session(FtpSession::FTP4);
+    ftp4.OnStatus = [this, size, transfers = 0](auto*, auto status, const QString&) mutable {
+        if (status != corvane::ftp::ftpReady || ++transfers != 2)
+            return;
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(remote("/tmp/grown.ipk")).size() >= size; }));
+        QFile file(remote("/tmp/grown.ipk"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("grown");
+    };
+    click("Button21");
+    const QString failed = "Could not install grown.ipk: 1 file failed verification: see the "
+                           "Information list and try again";
+    EXPECT_EQ(widget<QLabel>("Label14")->text(), failed);
+    EXPECT_EQ(information().back(), failed);
+    EXPECT_TRUE(information().contains(
+        QStringLiteral("Verify failed: /tmp/grown.ipk (local %1 bytes, receiver %2 bytes)")
+            .arg(size)
+            .arg(size + 5)));
+    QTest::qWait(200);
+    EXPECT_TRUE(relay->sent().isEmpty()) << "no install was typed";
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_TRUE(widget("Button21")->isEnabled());
+    EXPECT_EQ(form->keepAliveMode(), KeepAliveMode::AllIdle);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
 class DriverWindow : public TelnetWindow {
 protected:
     explicit DriverWindow(corvane::test::ReceiverSimOptions options = {}) : TelnetWindow(options) {}

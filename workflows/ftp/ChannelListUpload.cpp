@@ -1,6 +1,7 @@
 #include "ChannelListUpload.h"
 
 #include "IdFTP.h"
+#include "TransferCheck.h"
 #include "Upload.h"
 #include "WorkflowHost.h"
 #include "ui_Unit1.h"
@@ -85,6 +86,7 @@ void ChannelListUpload::Button18Click() {
     ftp.List();
     setNavigationAndUpload(false);
 
+    TransferCheck check(host_);
     bool satellites = false;
     for (const QString& name : names) {
         satellites = satellites || name == kSatellites;
@@ -92,7 +94,7 @@ void ChannelListUpload::Button18Click() {
         showStatus(QStringLiteral("Please Wait Uploading ") + name + QStringLiteral(" to ") +
                    kEnigma2);
         edge_.doing(QStringLiteral("Uploading ") + kEnigma2 + name);
-        uploadFile(host_, ftp, localFolder + name, kEnigma2 + name);
+        uploadFile(host_, ftp, localFolder + name, kEnigma2 + name, check);
         host_.addInformation(kEnigma2 + name + QStringLiteral(" upload complete"));
         host_.processPendingMessages();
     }
@@ -101,13 +103,15 @@ void ChannelListUpload::Button18Click() {
                    kTuxbox);
         edge_.doing(QStringLiteral("Uploading ") + kTuxbox + kSatellites);
         ftp.ChangeDir(kTuxbox);
-        uploadFile(host_, ftp, localFolder + kSatellites, kTuxbox + kSatellites);
+        uploadFile(host_, ftp, localFolder + kSatellites, kTuxbox + kSatellites, check);
         ui_.ListBox6->addItem(kTuxbox + kSatellites);
         host_.addInformation(kTuxbox + kSatellites + QStringLiteral(" upload complete"));
     }
     ui_.Label12->clear();
     host_.dialogs().information(
-        QStringLiteral("Channel List Uploaded! now reboot receiver by powering off and on"));
+        check.failed() > 0
+            ? check.failureReport()
+            : QStringLiteral("Channel List Uploaded! now reboot receiver by powering off and on"));
     setNavigationAndUpload(true);
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }

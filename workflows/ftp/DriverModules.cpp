@@ -3,6 +3,7 @@
 #include "IdFTP.h"
 #include "LocalFolder.h"
 #include "RemoteListing.h"
+#include "TransferCheck.h"
 #include "Upload.h"
 #include "WorkflowHost.h"
 #include "ui_Unit1.h"
@@ -117,12 +118,18 @@ void DriverModules::Button23Click() {
     edge_.doing(QStringLiteral("Backing up ") + moduleFolder);
     ftp5.ChangeDir(moduleFolder);
     ftp5.List();
+    TransferCheck check(host_);
     for (const auto& [name, bytes] : nonDirectoryNames(ftp5)) {
         ui_.ListBox7->addItem(name);
         edge_.doing(QStringLiteral("Backing up ") + moduleFolder + name);
-        ftp5.Get(TIdFTPPath(moduleFolder) + bytes, backupFolder() + name, true, false);
+        const TIdFTPPath remote = TIdFTPPath(moduleFolder) + bytes;
+        ftp5.Get(remote, backupFolder() + name, true, false);
+        check.downloadedListed(ftp5, moduleFolder + name, remote, backupFolder() + name,
+                               listedFileSize(ftp5, name));
     }
-    if (ui_.ListBox7->count() > 0)
+    if (check.failed() > 0)
+        finish(check.failureReport(), true);
+    else if (ui_.ListBox7->count() > 0)
         finish(QStringLiteral("Successfully backed up original driver to ") + backupFolder(), true);
     else
         finish(QStringLiteral("Back up unsuccessful no driver files found in ") + moduleFolder,
@@ -151,14 +158,15 @@ void DriverModules::Button24Click() {
     }
     const QString moduleFolder = host_.connection().moduleFolder;
     TIdFTP& ftp5 = host_.session(FtpSession::FTP5);
+    TransferCheck check(host_);
     for (const QString& name : corvane::plainFileNames(backupFolder())) {
         edge_.doing(QStringLiteral("Restoring ") + moduleFolder + name);
-        uploadFile(host_, ftp5, backupFolder() + name, moduleFolder + name);
+        uploadFile(host_, ftp5, backupFolder() + name, moduleFolder + name, check);
     }
-    finish(
-        QStringLiteral(
-            "Successfully restored backed up driver now reboot receiver by powering off and on."),
-        true);
+    finish(check.failed() > 0 ? check.failureReport()
+                              : QStringLiteral("Successfully restored backed up driver now "
+                                               "reboot receiver by powering off and on."),
+           true);
 }
 
 void DriverModules::FTP5Work(TIdComponent*, TWorkMode, std::int64_t count) {

@@ -1,7 +1,10 @@
 #include "MediaFilesManager.h"
 
 #include "IdFTP.h"
+#include "LocalFolder.h"
+#include "RecordingCompanions.h"
 #include "RemoteListing.h"
+#include "TransferCheck.h"
 #include "Upload.h"
 #include "WorkflowHost.h"
 #include "ui_Unit1.h"
@@ -61,6 +64,7 @@ MediaFilesManager::MediaFilesManager(WorkflowHost& host, Ui::TForm1& ui)
     edge_.connect(ui_.Button14, &QPushButton::clicked, this, [this] { Button14Click(); });
     using namespace std::placeholders;
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
+    ftp3.OnWorkBegin = std::bind(&MediaFilesManager::FTP3WorkBegin, this, _1, _2, _3);
     ftp3.OnWork = std::bind(&MediaFilesManager::FTP3Work, this, _1, _2, _3);
     ftp3.OnWorkEnd = std::bind(&MediaFilesManager::FTP3WorkEnd, this, _1, _2);
 }
@@ -88,6 +92,7 @@ void MediaFilesManager::lockPanel(bool locked, bool remoteListToo) {
 
 // Painted before each transfer or delete: the call blocks the window until it ends.
 void MediaFilesManager::showStatus(const QString& text) {
+    statusText_ = text;
     ui_.Label8->setText(text);
     ui_.Label8->repaint();
 }
@@ -115,12 +120,36 @@ void MediaFilesManager::refreshRemoteList(TIdFTP& session, KeepAliveMode modeAft
 }
 
 QList<RemoteName> MediaFilesManager::selectedRemoteNames() const {
+    QList<RemoteName> listed;
+    QStringList shown, chosen;
+    for (int i = 0; i < ui_.ListBox5->count(); ++i) {
+        const QListWidgetItem* item = ui_.ListBox5->item(i);
+        // The server's own bytes go back to it: a name that is not UTF-8 still finds its file.
+        listed.append(
+            {item->text(), TIdFTPPath::FromBytes(item->data(Qt::UserRole).toByteArray())});
+        shown << item->text();
+        if (item->isSelected())
+            chosen << item->text();
+    }
     QList<RemoteName> names;
-    for (int i = 0; i < ui_.ListBox5->count(); ++i)
-        if (const QListWidgetItem* item = ui_.ListBox5->item(i); item->isSelected())
-            names.append(
-                {item->text(), TIdFTPPath::FromBytes(item->data(Qt::UserRole).toByteArray())});
+    for (const QString& name : withCompanionsIfChosen(chosen, shown))
+        names.append(listed[shown.indexOf(name)]);
     return names;
+}
+
+QStringList MediaFilesManager::selectedLocalNames() const {
+    const QStringList names = ui_.FileListBox1->selectedNames();
+    if (names.isEmpty() || !ui_.CompanionsCheckBox->isChecked())
+        return names;
+    return withRecordingCompanions(names,
+                                   corvane::plainFileNames(ui_.FileListBox1->directory() + u'/'));
+}
+
+// A recording takes the files of its stem along unless the user unticked that.
+QStringList MediaFilesManager::withCompanionsIfChosen(const QStringList& chosen,
+                                                      const QStringList& available) const {
+    return ui_.CompanionsCheckBox->isChecked() ? withRecordingCompanions(chosen, available)
+                                               : chosen;
 }
 
 void MediaFilesManager::Button4Click() {
@@ -209,7 +238,8 @@ void MediaFilesManager::Button10Click() {
     const QString localFolder = ui_.FileListBox1->directory() + u'/';
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
-    for (const QString& name : ui_.FileListBox1->selectedNames()) {
+    TransferCheck check(host_);
+    for (const QString& name : selectedLocalNames()) {
         expectedSize_ = QFileInfo(localFolder + name).size(); // 0 when it cannot be found
         showStatus(QStringLiteral("Please Wait Uploading ") + name + QStringLiteral(" to ") +
                    remoteFolder);
@@ -218,7 +248,7 @@ void MediaFilesManager::Button10Click() {
         ftp3.ChangeDir(QStringLiteral("/"));
         ftp3.ChangeDir(remoteFolder);
         ftp3.List();
-        uploadFile(host_, ftp3, localFolder + name, remoteFolder + name);
+        uploadFile(host_, ftp3, localFolder + name, remoteFolder + name, check);
         host_.addInformation(remoteFolder + name + QStringLiteral(" upload complete"));
         host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
         ftp2.ChangeDir(remoteFolder);
@@ -229,6 +259,8 @@ void MediaFilesManager::Button10Click() {
     ui_.Label8->clear();
     lockPanel(false, false);
     host_.processPendingMessages();
+    if (check.failed() > 0)
+        host_.dialogs().information(check.failureReport());
 }
 
 void MediaFilesManager::Button11Click() {
@@ -259,6 +291,7 @@ void MediaFilesManager::Button11Click() {
     const QString localFolder = ui_.FileListBox1->directory() + u'/';
     TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
     TIdFTP& ftp2 = host_.session(FtpSession::FTP2);
+    TransferCheck check(host_);
     for (const auto& [name, bytes] : names) {
         showStatus(QStringLiteral("Please Wait Downloading ") + name + QStringLiteral(" to ") +
                    localFolder);
@@ -271,6 +304,7 @@ void MediaFilesManager::Button11Click() {
         ftp2.List();
         ftp3.List();
         ftp3.Get(TIdFTPPath(remoteFolder) + bytes, localFolder + name, true, false);
+        check.downloaded(remoteFolder + name, localFolder + name, expectedSize_);
         host_.addInformation(localFolder + name + QStringLiteral(" download complete"));
         ui_.Label8->clear();
     }
@@ -278,10 +312,12 @@ void MediaFilesManager::Button11Click() {
     lockPanel(false, true);
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
     host_.processPendingMessages();
+    if (check.failed() > 0)
+        host_.dialogs().information(check.failureReport());
 }
 
 void MediaFilesManager::Button13Click() {
-    const QStringList names = ui_.FileListBox1->selectedNames();
+    const QStringList names = selectedLocalNames();
     if (names.isEmpty()) {
         host_.dialogs().information(QStringLiteral("Select a local file to delete"));
         return;
@@ -335,7 +371,13 @@ void MediaFilesManager::Button14Click() {
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
 }
 
+void MediaFilesManager::FTP3WorkBegin(TIdComponent*, TWorkMode, std::int64_t) {
+    rate_.start();
+}
+
 void MediaFilesManager::FTP3Work(TIdComponent*, TWorkMode, std::int64_t count) {
+    if (const std::optional<QString> rate = rate_.update(count, expectedSize_))
+        ui_.Label8->setText(statusText_ + QStringLiteral(" - ") + *rate);
     if (expectedSize_ > 0) {
         percentage_ = static_cast<int>(100.0 * static_cast<double>(count) /
                                        static_cast<double>(expectedSize_));

@@ -7,6 +7,7 @@
 #include "IdComponent.h"
 #include "KeepAliveMode.h"
 #include "RemoteListing.h"
+#include "TransferRate.h"
 
 #include <QList>
 #include <QObject>
@@ -33,6 +34,8 @@ public:
     void Button11Click();   // download
     void Button13Click();   // delete local files
     void Button14Click();   // delete remote files
+    void FTP3WorkBegin(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode,
+                       std::int64_t expected);
     void FTP3Work(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode,
                   std::int64_t count);
     void FTP3WorkEnd(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode);
@@ -49,6 +52,9 @@ private:
     void refreshRemoteList(corvane::ftp::TIdFTP& session, KeepAliveMode modeAfterEachEntry);
     bool enterDeviceFolder(const Device& device);
     QList<RemoteName> selectedRemoteNames() const;
+    QStringList selectedLocalNames() const;
+    QStringList withCompanionsIfChosen(const QStringList& chosen,
+                                       const QStringList& available) const;
     void showStatus(const QString& text);
     void recover();
 
@@ -60,4 +66,6 @@ private:
     bool busy_ = false;
     std::int64_t expectedSize_ = 0;
     int percentage_ = 0;
+    QString statusText_; // the status line without the rate
+    TransferRate rate_;
 };

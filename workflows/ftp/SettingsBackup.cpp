@@ -5,10 +5,13 @@
 #include "IdFTP.h"
 #include "LocalFolder.h"
 #include "RemoteListing.h"
+#include "SnapshotStore.h"
+#include "TransferCheck.h"
 #include "Upload.h"
 #include "WorkflowHost.h"
 #include "ui_Unit1.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,6 +43,8 @@ SettingsBackup::SettingsBackup(WorkflowHost& host, Ui::TForm1& ui)
     ui_.ProgressBar1->setRange(0, 100);
     edge_.connect(ui_.Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
     edge_.connect(ui_.Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+    edge_.connect(ui_.SnapshotRestoreButton, &QPushButton::clicked, this,
+                  [this] { SnapshotRestoreButtonClick(); });
     using namespace std::placeholders;
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.OnWorkBegin = std::bind(&SettingsBackup::FTPWorkBegin, this, _1, _2, _3);
@@ -58,6 +63,13 @@ void SettingsBackup::refillLocalLists() {
     ui_.ListBox3->addItems(corvane::plainFileNames(localFolder("tuxbox")));
 }
 
+void SettingsBackup::refillSnapshots() {
+    ui_.SnapshotComboBox->clear();
+    ui_.SnapshotComboBox->addItems(corvane::backup::SnapshotStore(host_.workFolder()).names());
+    ui_.SnapshotRestoreButton->setEnabled(ui_.Button8->isEnabled() &&
+                                          ui_.SnapshotComboBox->count() > 0);
+}
+
 void SettingsBackup::rereadOtherFiles() {
     ui_.FileListBox3->setDirectory(localFolder("cfg"));
 }
@@ -66,6 +78,7 @@ void SettingsBackup::lock(bool locked) {
     host_.setNavigationEnabled(!locked);
     ui_.Button8->setEnabled(!locked);
     ui_.Button9->setEnabled(!locked);
+    ui_.SnapshotRestoreButton->setEnabled(!locked && ui_.SnapshotComboBox->count() > 0);
 }
 
 // After an error: the panel as it is between runs, with the local lists showing what arrived.
@@ -76,12 +89,14 @@ void SettingsBackup::recover() {
     lock(false);
     refillLocalLists();
     rereadOtherFiles();
+    refillSnapshots();
     host_.recoverSessions();
 }
 
 void SettingsBackup::Button3Click() {
     rereadOtherFiles();
     refillLocalLists();
+    refillSnapshots();
     if (!host_.connectionFieldCheck())
         return;
     host_.showPanel(ui_.SettingsPanel);
@@ -100,8 +115,9 @@ void SettingsBackup::Button8Click() {
     lock(true);
     host_.setKeepAliveMode(KeepAliveMode::FtpBusy);
 
-    backUpFolder(kEnigma2, "enigma2", ui_.ListBox2);
-    backUpFolder(kTuxbox, "tuxbox", ui_.ListBox3);
+    TransferCheck check(host_);
+    backUpFolder(kEnigma2, "enigma2", ui_.ListBox2, check);
+    backUpFolder(kTuxbox, "tuxbox", ui_.ListBox3, check);
 
     edge_.doing(QStringLiteral("Backing up the extra settings files"));
     TIdFTP& ftp = host_.session(FtpSession::FTP);
@@ -109,9 +125,14 @@ void SettingsBackup::Button8Click() {
     ftp.List();
     for (QLatin1StringView remote : kExtraSettingsFiles) {
         edge_.doing(QStringLiteral("Backing up ") + remote);
-        if (ftp.Size(QString(remote)) > 0) // missing, empty or untold sizes are skipped
-            ftp.Get(QString(remote), localFolder("cfg") + localNameOf(remote), true, false);
+        const std::int64_t size = ftp.Size(QString(remote));
+        if (size > 0) { // missing, empty or untold sizes are skipped
+            const QString local = localFolder("cfg") + localNameOf(remote);
+            ftp.Get(QString(remote), local, true, false);
+            check.downloaded(QString(remote), local, size);
+        }
     }
+    keepSnapshot(check);
 
     ui_.ProgressBar1->setValue(0);
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
@@ -120,12 +141,35 @@ void SettingsBackup::Button8Click() {
     lock(false);
     rereadOtherFiles();
     host_.dialogs().information(
-        QStringLiteral("Settings Saved to enigma2 tuxbox and cfg folders in ") +
-        host_.workFolder());
+        check.failed() > 0
+            ? check.failureReport()
+            : QStringLiteral("Settings Saved to enigma2 tuxbox and cfg folders in ") +
+                  host_.workFolder());
+}
+
+// A backup that arrived whole joins the history; one with files cut short does not, so that it
+// never pushes a good snapshot out.
+void SettingsBackup::keepSnapshot(const TransferCheck& check) {
+    if (check.failed() > 0) {
+        host_.addInformation(QStringLiteral("No snapshot kept: files failed verification"));
+        return;
+    }
+    edge_.doing(QStringLiteral("Keeping a snapshot of the backup"));
+    corvane::backup::SnapshotStore store(host_.workFolder());
+    try {
+        const QString name = store.create(QDateTime::currentDateTime());
+        host_.addInformation(QStringLiteral("Snapshot ") + name + QStringLiteral(" kept in ") +
+                             store.path(name));
+    } catch (const std::exception& error) {
+        // The backup itself is whole in the local folders; only its copy failed.
+        host_.addInformation(QStringLiteral("No snapshot kept: ") +
+                             QString::fromStdString(error.what()));
+    }
+    refillSnapshots();
 }
 
 void SettingsBackup::backUpFolder(const QString& remoteFolder, const char* localName,
-                                  QListWidget* list) {
+                                  QListWidget* list, TransferCheck& check) {
     edge_.doing(QStringLiteral("Backing up ") + remoteFolder);
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.ChangeDir(remoteFolder);
@@ -140,6 +184,7 @@ void SettingsBackup::backUpFolder(const QString& remoteFolder, const char* local
         edge_.doing(QStringLiteral("Backing up ") + remote);
         try {
             ftp.Get(remoteBytes, local, true, false);
+            check.downloadedListed(ftp, remote, remoteBytes, local, listedFileSize(ftp, name));
         } catch (const corvane::ftp::EIdReplyRFCError&) {
             // A link to a folder lists as a link, not a folder: it is left out and the backup
             // goes on. Any other refusal ends the run.
@@ -175,8 +220,9 @@ void SettingsBackup::Button9Click() {
     host_.setKeepAliveMode(KeepAliveMode::FtpBusy);
     lock(true);
 
-    restoreFolder(kEnigma2, "enigma2", ui_.ListBox2);
-    restoreFolder(kTuxbox, "tuxbox", ui_.ListBox3);
+    TransferCheck check(host_);
+    restoreFolder(kEnigma2, "enigma2", ui_.ListBox2, check);
+    restoreFolder(kTuxbox, "tuxbox", ui_.ListBox3, check);
 
     ui_.ProgressBar1->setValue(0);
     edge_.doing(QStringLiteral("Restoring the extra settings files"));
@@ -187,22 +233,46 @@ void SettingsBackup::Button9Click() {
         const QString local = localFolder("cfg") + localNameOf(remote);
         edge_.doing(QStringLiteral("Restoring ") + remote);
         if (QFileInfo(local).isFile())
-            uploadFile(host_, ftp, local, QString(remote));
+            uploadFile(host_, ftp, local, QString(remote), check);
     }
 
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
-    const QString done =
-        QStringLiteral("Settings restored now reboot receiver by powering off and on");
-    host_.dialogs().information(done);
-    host_.addInformation(done + u'.');
+    if (check.failed() > 0) {
+        host_.dialogs().information(check.failureReport());
+        host_.addInformation(check.failureReport());
+    } else {
+        const QString done =
+            QStringLiteral("Settings restored now reboot receiver by powering off and on");
+        host_.dialogs().information(done);
+        host_.addInformation(done + u'.');
+    }
     refillLocalLists();
     ui_.ProgressBar1->setValue(0);
     ui_.Label7->clear();
     lock(false);
 }
 
+// The local folders take the chosen snapshot's files; the usual restore then sends them.
+void SettingsBackup::SnapshotRestoreButtonClick() {
+    const QString name = ui_.SnapshotComboBox->currentText();
+    if (name.isEmpty())
+        return;
+    if (!host_.dialogs().warningQuestion(
+            QStringLiteral("This will replace the local enigma2, tuxbox and cfg folders with the "
+                           "backup of ") +
+            name + QStringLiteral(". Do you want to continue?")))
+        return;
+    edge_.doing(QStringLiteral("Putting back the backup of ") + name);
+    corvane::backup::SnapshotStore(host_.workFolder()).restore(name);
+    refillLocalLists();
+    rereadOtherFiles();
+    host_.addInformation(QStringLiteral("Backup of ") + name +
+                         QStringLiteral(" put back in the local folders: Restore Settings to "
+                                        "Vu+ sends it"));
+}
+
 void SettingsBackup::restoreFolder(const QString& remoteFolder, const char* localName,
-                                   QListWidget* list) {
+                                   QListWidget* list, TransferCheck& check) {
     edge_.doing(QStringLiteral("Restoring ") + remoteFolder);
     TIdFTP& ftp = host_.session(FtpSession::FTP);
     ftp.ChangeDir(QStringLiteral("/"));
@@ -211,7 +281,7 @@ void SettingsBackup::restoreFolder(const QString& remoteFolder, const char* loca
     for (int i = 0; i < list->count(); ++i) {
         const QString name = list->item(i)->text();
         edge_.doing(QStringLiteral("Restoring ") + remoteFolder + name);
-        uploadFile(host_, ftp, localFolder(localName) + name, remoteFolder + name);
+        uploadFile(host_, ftp, localFolder(localName) + name, remoteFolder + name, check);
     }
 }
 

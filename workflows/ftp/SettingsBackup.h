@@ -10,6 +10,7 @@
 #include <QString>
 
 class QListWidget;
+class TransferCheck;
 class WorkflowHost;
 namespace Ui {
 class TForm1;
@@ -20,9 +21,10 @@ class SettingsBackup : public QObject {
 public:
     SettingsBackup(WorkflowHost& host, Ui::TForm1& ui);
 
-    void Button3Click(); // opens the panel
-    void Button8Click(); // backup
-    void Button9Click(); // restore
+    void Button3Click();               // opens the panel
+    void Button8Click();               // backup
+    void Button9Click();               // restore
+    void SnapshotRestoreButtonClick(); // the chosen snapshot back into the local folders
     void FTPWorkBegin(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode,
                       std::int64_t expected);
     void FTPWork(corvane::ftp::TIdComponent* sender, corvane::ftp::TWorkMode mode,
@@ -33,10 +35,14 @@ private:
     QString localFolder(const char* name) const;
     void refillLocalLists();
     void rereadOtherFiles();
+    void refillSnapshots();
+    void keepSnapshot(const TransferCheck& check);
     void lock(bool locked);
     void recover();
-    void backUpFolder(const QString& remoteFolder, const char* localName, QListWidget* list);
-    void restoreFolder(const QString& remoteFolder, const char* localName, QListWidget* list);
+    void backUpFolder(const QString& remoteFolder, const char* localName, QListWidget* list,
+                      TransferCheck& check);
+    void restoreFolder(const QString& remoteFolder, const char* localName, QListWidget* list,
+                       TransferCheck& check);
 
     WorkflowHost& host_;
     Ui::TForm1& ui_;

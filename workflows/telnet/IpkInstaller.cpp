@@ -6,6 +6,7 @@
 #include "ShellWords.h"
 #include "TelnetTerminal.h"
 #include "TnEmulVT.h"
+#include "TransferCheck.h"
 #include "Upload.h"
 #include "WorkflowHost.h"
 
@@ -98,9 +99,16 @@ void IpkInstaller::Button21Click() {
     ftp4.ChangeDir(QStringLiteral("/"));
     ftp4.ChangeDir(QStringLiteral("/tmp/"));
     ftp4.List();
+    TransferCheck check(host_);
     uploadFile(host_, ftp4, QFileInfo(fileName_).absolutePath() + QLatin1Char('/') + packageName_,
-               QStringLiteral("/tmp/") + packageName_);
+               QStringLiteral("/tmp/") + packageName_, check);
     edge_.doing(QString());
+    // A package cut short is not handed to the installer.
+    if (check.failed() > 0) {
+        host_.setKeepAliveMode(KeepAliveMode::AllIdle);
+        installFailed(check.failureReport());
+        return;
+    }
 
     setStatus(QStringLiteral("Please wait installing ") + packageName_);
     host_.addInformation(QStringLiteral("Installing ") + packageName_);

@@ -1,0 +1,133 @@
+// The Media panel with recordings: a .ts moves and is deleted with its companion files unless
+// the check box is unticked, and the status line tells the rate and the time left.
+#include "ConnectedWindow.h"
+#include "LocalBrowsing.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+const QString kMovies = QStringLiteral("/media/hdd/movie/");
+const QString kRecording = QStringLiteral("20140313 2115 - Das Erste HD - Tatort.ts");
+// Four companions: the simulator's seek index .sc is taken away first.
+const QStringList kWhole = {kRecording, kRecording + ".meta", kRecording + ".ap",
+                            kRecording + ".cuts",
+                            QStringLiteral("20140313 2115 - Das Erste HD - Tatort.eit")};
+
+class MediaRecordings : public ConnectedWindow {
+protected:
+    void openWithFourCompanions() {
+        startConnected();
+        ASSERT_TRUE(QFile::remove(remote(kMovies + kRecording + ".sc")));
+        openMediaWithDisk({});
+        for (const QString& name : kWhole)
+            receiver[name] = read(remote(kMovies + name));
+    }
+    void selectOnly(const QString& listName, const QString& name) {
+        auto* list = widget<QListWidget>(listName);
+        list->clearSelection();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == name) {
+                list->item(i)->setSelected(true);
+                list->setCurrentItem(list->item(i), QItemSelectionModel::Select);
+            }
+    }
+    std::map<QString, QByteArray> receiverRecordings() {
+        std::map<QString, QByteArray> now;
+        for (const auto& [path, bytes] : filesBelow(remote(kMovies)))
+            if (path.startsWith("20140313"))
+                now[path] = bytes;
+        return now;
+    }
+    QStringList linesEndingIn(const QString& end) {
+        return information().filter(QRegularExpression(QRegularExpression::escape(end) + "$"));
+    }
+    std::map<QString, QByteArray> receiver;
+};
+
+TEST_F(MediaRecordings, ARecordingWithFourCompanionsMovesAndIsDeletedAsOne) {
+    openWithFourCompanions();
+    const auto otherRecording = filesBelow(remote(kMovies));
+
+    selectOnly("ListBox5", kRecording);
+    click("Button11");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    EXPECT_EQ(filesBelow(local("films")), receiver);
+    EXPECT_EQ(linesEndingIn(" download complete").size(), 5);
+
+    selectOnly("ListBox5", kRecording);
+    dialogs.queueAnswer(true);
+    click("Button14");
+    EXPECT_TRUE(receiverRecordings().empty());
+    for (const QString& name : kWhole)
+        EXPECT_TRUE(information().contains(kMovies + name + " deleted")) << name.toStdString();
+    // The other recording and its companions stay.
+    EXPECT_EQ(filesBelow(remote(kMovies)).size(), otherRecording.size() - kWhole.size());
+
+    widget<corvane::FileListBox>("FileListBox1")->update();
+    selectOnly("FileListBox1", kRecording);
+    click("Button10");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    EXPECT_EQ(receiverRecordings(), receiver);
+    EXPECT_EQ(linesEndingIn(" upload complete").size(), 5);
+
+    selectOnly("FileListBox1", kRecording);
+    dialogs.queueAnswer(true);
+    click("Button13");
+    EXPECT_TRUE(filesBelow(local("films")).empty());
+    EXPECT_EQ(lastBox(), "All selected files have been deleted");
+}
+
+TEST_F(MediaRecordings, UntickedOnlyTheChosenFilesMove) {
+    openWithFourCompanions();
+    auto* companions = widget<QCheckBox>("CompanionsCheckBox");
+    EXPECT_TRUE(companions->isChecked());
+    EXPECT_EQ(companions->text(), "With companion files");
+    companions->setChecked(false);
+
+    selectOnly("ListBox5", kRecording);
+    click("Button11");
+    EXPECT_EQ(filesBelow(local("films")).size(), 1u);
+    selectOnly("ListBox5", kRecording);
+    dialogs.queueAnswer(true);
+    click("Button14");
+    EXPECT_EQ(receiverRecordings().size(), kWhole.size() - 1);
+    EXPECT_FALSE(receiverRecordings().count(kRecording));
+}
+
+TEST_F(MediaRecordings, StatusLineTellsRateAndTimeLeftAFewTimesASecond) {
+    startConnected();
+    openMediaWithDisk({{"big.ts", QByteArray(4 << 20, 'b')}});
+    selectOnly("FileListBox1", "big.ts");
+    // The transfer is held back a little at each block so that it lasts over a second.
+    auto* status = widget<QLabel>("Label8");
+    QStringList shown;
+    QElapsedTimer clock;
+    auto& ftp3 = form->session(FtpSession::FTP3);
+    ftp3.OnWork = [&, previous = ftp3.OnWork](auto* sender, auto mode, std::int64_t count) {
+        if (!clock.isValid())
+            clock.start();
+        QThread::msleep(15);
+        if (previous)
+            previous(sender, mode, count);
+        if (shown.isEmpty() || shown.back() != status->text())
+            shown << status->text();
+    };
+    click("Button10");
+    ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    const QString plain = "Please Wait Uploading big.ts to " + kMovies;
+    const QRegularExpression withRate("^" + QRegularExpression::escape(plain) +
+                                      R"( - \d+\.\d (KB|MB)/s, \d+:\d\d left$)");
+    ASSERT_GE(shown.size(), 3) << shown.join("\n").toStdString();
+    EXPECT_EQ(shown[0], plain);
+    for (const QString& text : shown.mid(1))
+        EXPECT_TRUE(withRate.match(text).hasMatch()) << text.toStdString();
+    EXPECT_LE(shown.size(), clock.elapsed() / 250 + 2) << "refreshed too often";
+}
+
+} // namespace
