@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
+#include <cstring>
 
 namespace {
 
@@ -128,6 +129,54 @@ TEST_F(MediaRecordings, StatusLineTellsRateAndTimeLeftAFewTimesASecond) {
     for (const QString& text : shown.mid(1))
         EXPECT_TRUE(withRate.match(text).hasMatch()) << text.toStdString();
     EXPECT_LE(shown.size(), clock.elapsed() / 250 + 2) << "refreshed too often";
+}
+
+// A big recording cut off at 40 % is fetched on from where it stopped, not from the start.
+TEST_F(MediaRecordings, ACutOffDownloadOfABigRecordingResumesWhereItStopped) {
+    startConnected();
+    const QString big = QStringLiteral("20140314 2015 - arte HD - Metropolis.ts");
+    QByteArray bytes(70 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) { // every word tells its offset
+        const quint32 offset = static_cast<quint32>(i);
+        std::memcpy(bytes.data() + i, &offset, 4);
+    }
+    {
+        QFile file(remote(kMovies + big));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    openMediaWithDisk({});
+    selectOnly("ListBox5", big);
+    auto& ftp3 = form->session(FtpSession::FTP3);
+    bool cut = false;
+    ftp3.OnWork = [&, previous = ftp3.OnWork](auto* sender, auto mode, std::int64_t count) {
+        if (previous)
+            previous(sender, mode, count);
+        if (!cut && count >= bytes.size() * 2 / 5) {
+            cut = true;
+            sim->stopFtp();
+        }
+    };
+    click("Button11");
+    ASSERT_EQ(errors().size(), 1) << "the cut is reported";
+    const QString partial = local("films/." + big + ".part");
+    const qint64 had = QFileInfo(partial).size();
+    EXPECT_GE(had, bytes.size() * 2 / 5);
+    EXPECT_LT(had, bytes.size());
+    EXPECT_FALSE(QFile::exists(local("films/" + big))) << "no partial copy under the real name";
+
+    sim->resumeFtp();
+    selectOnly("ListBox5", big);
+    click("Button11");
+    ASSERT_EQ(errors().size(), 1) << errors().join("\n").toStdString();
+    EXPECT_TRUE(read(local("films/" + big)) == bytes);
+    EXPECT_FALSE(QFile::exists(partial));
+    EXPECT_TRUE(information().contains(QStringLiteral("Resuming %1 at %2 bytes").arg(big).arg(had)))
+        << information().join("\n").toStdString();
+    QFile log(QFileInfo(sim->rootFolder()).dir().filePath("logs/ftp-commands.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("REST " + QByteArray::number(had)))
+        << "the server was asked to start where the partial file ended";
 }
 
 } // namespace

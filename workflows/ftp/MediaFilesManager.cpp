@@ -4,6 +4,7 @@
 #include "LocalFolder.h"
 #include "RecordingCompanions.h"
 #include "RemoteListing.h"
+#include "ResumableDownload.h"
 #include "TransferCheck.h"
 #include "Upload.h"
 #include "WorkflowHost.h"
@@ -103,6 +104,7 @@ void MediaFilesManager::recover() {
     ui_.Label8->clear();
     ui_.ProgressBar2->setValue(0);
     expectedSize_ = 0;
+    resumedFrom_ = 0;
     percentage_ = 0;
     host_.setKeepAliveMode(KeepAliveMode::AllIdle);
     host_.recoverSessions();
@@ -303,7 +305,13 @@ void MediaFilesManager::Button11Click() {
         ftp2.ChangeDir(remoteFolder);
         ftp2.List();
         ftp3.List();
-        ftp3.Get(TIdFTPPath(remoteFolder) + bytes, localFolder + name, true, false);
+        downloadResumable(ftp3, TIdFTPPath(remoteFolder) + bytes, localFolder + name, expectedSize_,
+                          [this, &name](std::int64_t offset) {
+                              resumedFrom_ = offset;
+                              host_.addInformation(
+                                  QStringLiteral("Resuming %1 at %2 bytes").arg(name).arg(offset));
+                          });
+        resumedFrom_ = 0;
         check.downloaded(remoteFolder + name, localFolder + name, expectedSize_);
         host_.addInformation(localFolder + name + QStringLiteral(" download complete"));
         ui_.Label8->clear();
@@ -375,7 +383,8 @@ void MediaFilesManager::FTP3WorkBegin(TIdComponent*, TWorkMode, std::int64_t) {
     rate_.start();
 }
 
-void MediaFilesManager::FTP3Work(TIdComponent*, TWorkMode, std::int64_t count) {
+void MediaFilesManager::FTP3Work(TIdComponent*, TWorkMode, std::int64_t moved) {
+    const std::int64_t count = resumedFrom_ + moved;
     if (const std::optional<QString> rate = rate_.update(count, expectedSize_))
         ui_.Label8->setText(statusText_ + QStringLiteral(" - ") + *rate);
     if (expectedSize_ > 0) {

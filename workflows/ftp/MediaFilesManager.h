@@ -65,6 +65,7 @@ private:
     // nested run would mix two folders' listings).
     bool busy_ = false;
     std::int64_t expectedSize_ = 0;
+    std::int64_t resumedFrom_ = 0; // bytes a resumed download already had
     int percentage_ = 0;
     QString statusText_; // the status line without the rate
     TransferRate rate_;

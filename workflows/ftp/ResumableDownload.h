@@ -1,0 +1,27 @@
+#pragma once
+// Recordings run to gigabytes, and a Wi-Fi drop near the end should not cost the whole
+// transfer again: a big download grows in a hidden partial file beside its target, which is
+// kept when the transfer breaks off, and the next download of the same file goes on from its
+// end (REST) where the receiver supports that, or starts over where it does not.
+
+#include "IdFTPPath.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace corvane::ftp {
+class TIdFTP;
+}
+
+inline constexpr std::int64_t kResumableDownloadSize = 64LL * 1024 * 1024;
+
+// ".NAME.part" beside the target: hidden, so the local file list does not offer it.
+QString partialDownloadPath(const QString& localPath);
+
+// Fetches remotePath into localPath. Files larger than kResumableDownloadSize go through the
+// partial file; onResume(offset) is told before a transfer that goes on from offset bytes.
+// Throws as the client does; a partial file is kept for the next attempt.
+void downloadResumable(corvane::ftp::TIdFTP& ftp, const corvane::ftp::TIdFTPPath& remotePath,
+                       const QString& localPath, std::int64_t expectedSize,
+                       const std::function<void(std::int64_t offset)>& onResume);
