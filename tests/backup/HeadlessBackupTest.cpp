@@ -85,6 +85,12 @@ TEST_F(HeadlessBackupTest, FetchesVerifiesAndSnapshotsWhatTheReceiverHolds) {
     EXPECT_TRUE(
         lines.last().startsWith(QString::number(result.fetched) + " files fetched, 0 failed"))
         << lines.last().toStdString();
+
+    // The next night's run replaces the local copies and adds a second snapshot.
+    const HeadlessBackupResult again = run(options(true));
+    ASSERT_TRUE(again.ok()) << lines.join('\n').toStdString();
+    EXPECT_EQ(again.fetched, result.fetched);
+    EXPECT_EQ(store.names().size(), 2);
 }
 
 TEST_F(HeadlessBackupTest, AFileChangedOnTheReceiverFailsVerificationAndLeavesNoSnapshot) {
