@@ -179,4 +179,48 @@ TEST_F(MediaRecordings, ACutOffDownloadOfABigRecordingResumesWhereItStopped) {
         << "the server was asked to start where the partial file ended";
 }
 
+// A big recording whose upload is cut off at 40 % goes on from the receiver's part next time.
+TEST_F(MediaRecordings, ACutOffUploadOfABigRecordingGoesOnFromTheReceiversPart) {
+    startConnected();
+    const QString big = QStringLiteral("20140315 2015 - 3sat HD - Nosferatu.ts");
+    QByteArray bytes(70 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
+        const quint32 offset = static_cast<quint32>(i) ^ 0x5a5a5a5au;
+        std::memcpy(bytes.data() + i, &offset, 4);
+    }
+    openMediaWithDisk({{big, bytes}});
+    auto& ftp3 = form->session(FtpSession::FTP3);
+    bool cut = false;
+    ftp3.OnWork = [&, previous = ftp3.OnWork](auto* sender, auto mode, std::int64_t count) {
+        if (previous)
+            previous(sender, mode, count);
+        if (!cut && count >= bytes.size() * 2 / 5) {
+            cut = true;
+            sim->stopFtp();
+        }
+    };
+    selectOnly("FileListBox1", big);
+    click("Button10");
+    ASSERT_EQ(errors().size(), 1) << "the cut is reported";
+    const QString target = kMovies + big;
+    EXPECT_TRUE(information().contains(
+        target + " is incomplete on the receiver: the next upload of it goes on from there"));
+
+    sim->resumeFtp();
+    const qint64 there = QFileInfo(remote(target)).size();
+    EXPECT_GT(there, 0);
+    EXPECT_LT(there, bytes.size());
+    selectOnly("FileListBox1", big);
+    click("Button10");
+    ASSERT_EQ(errors().size(), 1) << errors().join("\n").toStdString();
+    EXPECT_TRUE(read(remote(target)) == bytes);
+    EXPECT_TRUE(information().contains(
+        QStringLiteral("Resuming the upload of %1 at %2 bytes").arg(target).arg(there)))
+        << information().join("\n").toStdString();
+    QFile log(QFileInfo(sim->rootFolder()).dir().filePath("logs/ftp-commands.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("APPE " + target.toUtf8()))
+        << "only the rest was sent, appended to the receiver's part";
+}
+
 } // namespace

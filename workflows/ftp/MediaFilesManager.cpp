@@ -1,10 +1,11 @@
 #include "MediaFilesManager.h"
 
+#include "IdException.h"
 #include "IdFTP.h"
 #include "LocalFolder.h"
 #include "RecordingCompanions.h"
 #include "RemoteListing.h"
-#include "ResumableDownload.h"
+#include "ResumableTransfer.h"
 #include "TransferCheck.h"
 #include "Upload.h"
 #include "WorkflowHost.h"
@@ -250,7 +251,7 @@ void MediaFilesManager::Button10Click() {
         ftp3.ChangeDir(QStringLiteral("/"));
         ftp3.ChangeDir(remoteFolder);
         ftp3.List();
-        uploadFile(host_, ftp3, localFolder + name, remoteFolder + name, check);
+        upload(localFolder + name, remoteFolder + name, check);
         host_.addInformation(remoteFolder + name + QStringLiteral(" upload complete"));
         host_.setKeepAliveMode(KeepAliveMode::Ftp2Busy);
         ftp2.ChangeDir(remoteFolder);
@@ -263,6 +264,38 @@ void MediaFilesManager::Button10Click() {
     host_.processPendingMessages();
     if (check.failed() > 0)
         host_.dialogs().information(check.failureReport());
+}
+
+// A big recording whose upload broke off is kept on the receiver and gone on with next time;
+// any other file goes as every upload does.
+void MediaFilesManager::upload(const QString& localPath, const QString& remotePath,
+                               TransferCheck& check) {
+    TIdFTP& ftp3 = host_.session(FtpSession::FTP3);
+    if (QFileInfo(localPath).size() <= kResumableDownloadSize) {
+        uploadFile(host_, ftp3, localPath, remotePath, check);
+        return;
+    }
+    try {
+        uploadResumable(ftp3, localPath, remotePath, brokenUploads_.contains(remotePath),
+                        [this, &remotePath](std::int64_t offset) {
+                            resumedFrom_ = offset;
+                            host_.addInformation(
+                                QStringLiteral("Resuming the upload of %1 at %2 bytes")
+                                    .arg(remotePath)
+                                    .arg(offset));
+                        });
+    } catch (const corvane::ftp::EFileStreamError&) {
+        throw; // the local file could not be read: nothing reached the receiver
+    } catch (...) {
+        resumedFrom_ = 0;
+        brokenUploads_.insert(remotePath);
+        host_.addInformation(remotePath + QStringLiteral(" is incomplete on the receiver: the next "
+                                                         "upload of it goes on from there"));
+        throw;
+    }
+    resumedFrom_ = 0;
+    brokenUploads_.remove(remotePath);
+    check.uploaded(ftp3, localPath, remotePath);
 }
 
 void MediaFilesManager::Button11Click() {

@@ -11,8 +11,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <cstdint>
 
+class TransferCheck;
 class WorkflowHost;
 namespace Ui {
 class TForm1;
@@ -49,6 +51,7 @@ private:
     };
     const Device* chosenDevice() const;
     void lockPanel(bool locked, bool remoteListToo);
+    void upload(const QString& localPath, const QString& remotePath, TransferCheck& check);
     void refreshRemoteList(corvane::ftp::TIdFTP& session, KeepAliveMode modeAfterEachEntry);
     bool enterDeviceFolder(const Device& device);
     QList<RemoteName> selectedRemoteNames() const;
@@ -65,7 +68,8 @@ private:
     // nested run would mix two folders' listings).
     bool busy_ = false;
     std::int64_t expectedSize_ = 0;
-    std::int64_t resumedFrom_ = 0; // bytes a resumed download already had
+    std::int64_t resumedFrom_ = 0; // bytes a resumed transfer already had
+    QSet<QString> brokenUploads_;  // big uploads of this session that broke off
     int percentage_ = 0;
     QString statusText_; // the status line without the rate
     TransferRate rate_;

@@ -1,8 +1,9 @@
 #pragma once
 // Recordings run to gigabytes, and a Wi-Fi drop near the end should not cost the whole
-// transfer again: a big download grows in a hidden partial file beside its target, which is
+// transfer again. A big download grows in a hidden partial file beside its target, which is
 // kept when the transfer breaks off, and the next download of the same file goes on from its
-// end (REST) where the receiver supports that, or starts over where it does not.
+// end (REST) where the receiver supports that, or starts over where it does not. A big upload
+// that broke off goes on from the receiver's size of the file (APPE).
 
 #include "IdFTPPath.h"
 
@@ -25,3 +26,9 @@ QString partialDownloadPath(const QString& localPath);
 void downloadResumable(corvane::ftp::TIdFTP& ftp, const corvane::ftp::TIdFTPPath& remotePath,
                        const QString& localPath, std::int64_t expectedSize,
                        const std::function<void(std::int64_t offset)>& onResume);
+
+// Sends localPath to remotePath. With goOn (the caller knows that its own earlier upload of
+// this file broke off), the transfer goes on from the receiver's size of the file when that is
+// shorter than the local one, and starts over otherwise.
+void uploadResumable(corvane::ftp::TIdFTP& ftp, const QString& localPath, const QString& remotePath,
+                     bool goOn, const std::function<void(std::int64_t offset)>& onResume);

@@ -1,4 +1,4 @@
-#include "ResumableDownload.h"
+#include "ResumableTransfer.h"
 
 #include "IdException.h"
 #include "IdFTP.h"
@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 using corvane::ftp::EFCreateError;
+using corvane::ftp::EFOpenError;
 
 QString partialDownloadPath(const QString& localPath) {
     const QFileInfo target(localPath);
@@ -40,4 +41,20 @@ void downloadResumable(corvane::ftp::TIdFTP& ftp, const corvane::ftp::TIdFTPPath
     if (!QFile::rename(partial, localPath))
         throw EFCreateError(
             QStringLiteral("Cannot rename \"%1\" to \"%2\".").arg(partial, localPath));
+}
+
+void uploadResumable(corvane::ftp::TIdFTP& ftp, const QString& localPath, const QString& remotePath,
+                     bool goOn, const std::function<void(std::int64_t)>& onResume) {
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(localPath, file.errorString()));
+    const std::int64_t there = goOn ? ftp.Size(remotePath) : -1;
+    if (there > 0 && there < file.size() && file.seek(there)) {
+        if (onResume)
+            onResume(there);
+        ftp.Put(&file, remotePath, true);
+        return;
+    }
+    ftp.Put(&file, remotePath, false);
 }
