@@ -48,6 +48,32 @@ protected:
     QStringList linesEndingIn(const QString& end) {
         return information().filter(QRegularExpression(QRegularExpression::escape(end) + "$"));
     }
+    // Larger than the size from which transfers resume; every word tells its offset.
+    static QByteArray bigRecording(quint32 salt) {
+        QByteArray bytes(70 * 1024 * 1024, '\0');
+        for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
+            const quint32 word = static_cast<quint32>(i) ^ salt;
+            std::memcpy(bytes.data() + i, &word, 4);
+        }
+        return bytes;
+    }
+    // The receiver's FTP server goes away once FTP3 has moved `bytes` bytes.
+    void cutOffAfter(std::int64_t bytes) {
+        auto& ftp3 = form->session(FtpSession::FTP3);
+        ftp3.OnWork = [this, bytes, cut = false, previous = ftp3.OnWork](
+                          auto* sender, auto mode, std::int64_t count) mutable {
+            if (previous)
+                previous(sender, mode, count);
+            if (!cut && count >= bytes) {
+                cut = true;
+                sim->stopFtp();
+            }
+        };
+    }
+    QByteArray serverLog() const {
+        QFile log(QFileInfo(sim->rootFolder()).dir().filePath("logs/ftp-commands.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("<no log>");
+    }
     std::map<QString, QByteArray> receiver;
 };
 
@@ -135,11 +161,7 @@ TEST_F(MediaRecordings, StatusLineTellsRateAndTimeLeftAFewTimesASecond) {
 TEST_F(MediaRecordings, ACutOffDownloadOfABigRecordingResumesWhereItStopped) {
     startConnected();
     const QString big = QStringLiteral("20140314 2015 - arte HD - Metropolis.ts");
-    QByteArray bytes(70 * 1024 * 1024, '\0');
-    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) { // every word tells its offset
-        const quint32 offset = static_cast<quint32>(i);
-        std::memcpy(bytes.data() + i, &offset, 4);
-    }
+    const QByteArray bytes = bigRecording(0);
     {
         QFile file(remote(kMovies + big));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -147,16 +169,7 @@ TEST_F(MediaRecordings, ACutOffDownloadOfABigRecordingResumesWhereItStopped) {
     }
     openMediaWithDisk({});
     selectOnly("ListBox5", big);
-    auto& ftp3 = form->session(FtpSession::FTP3);
-    bool cut = false;
-    ftp3.OnWork = [&, previous = ftp3.OnWork](auto* sender, auto mode, std::int64_t count) {
-        if (previous)
-            previous(sender, mode, count);
-        if (!cut && count >= bytes.size() * 2 / 5) {
-            cut = true;
-            sim->stopFtp();
-        }
-    };
+    cutOffAfter(bytes.size() * 2 / 5);
     click("Button11");
     ASSERT_EQ(errors().size(), 1) << "the cut is reported";
     const QString partial = local("films/." + big + ".part");
@@ -173,9 +186,7 @@ TEST_F(MediaRecordings, ACutOffDownloadOfABigRecordingResumesWhereItStopped) {
     EXPECT_FALSE(QFile::exists(partial));
     EXPECT_TRUE(information().contains(QStringLiteral("Resuming %1 at %2 bytes").arg(big).arg(had)))
         << information().join("\n").toStdString();
-    QFile log(QFileInfo(sim->rootFolder()).dir().filePath("logs/ftp-commands.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("REST " + QByteArray::number(had)))
+    EXPECT_TRUE(serverLog().contains("REST " + QByteArray::number(had)))
         << "the server was asked to start where the partial file ended";
 }
 
@@ -183,22 +194,9 @@ TEST_F(MediaRecordings, ACutOffDownloadOfABigRecordingResumesWhereItStopped) {
 TEST_F(MediaRecordings, ACutOffUploadOfABigRecordingGoesOnFromTheReceiversPart) {
     startConnected();
     const QString big = QStringLiteral("20140315 2015 - 3sat HD - Nosferatu.ts");
-    QByteArray bytes(70 * 1024 * 1024, '\0');
-    for (qsizetype i = 0; i + 4 <= bytes.size(); i += 4) {
-        const quint32 offset = static_cast<quint32>(i) ^ 0x5a5a5a5au;
-        std::memcpy(bytes.data() + i, &offset, 4);
-    }
+    const QByteArray bytes = bigRecording(0x5a5a5a5au);
     openMediaWithDisk({{big, bytes}});
-    auto& ftp3 = form->session(FtpSession::FTP3);
-    bool cut = false;
-    ftp3.OnWork = [&, previous = ftp3.OnWork](auto* sender, auto mode, std::int64_t count) {
-        if (previous)
-            previous(sender, mode, count);
-        if (!cut && count >= bytes.size() * 2 / 5) {
-            cut = true;
-            sim->stopFtp();
-        }
-    };
+    cutOffAfter(bytes.size() * 2 / 5);
     selectOnly("FileListBox1", big);
     click("Button10");
     ASSERT_EQ(errors().size(), 1) << "the cut is reported";
@@ -217,9 +215,7 @@ TEST_F(MediaRecordings, ACutOffUploadOfABigRecordingGoesOnFromTheReceiversPart) 
     EXPECT_TRUE(information().contains(
         QStringLiteral("Resuming the upload of %1 at %2 bytes").arg(target).arg(there)))
         << information().join("\n").toStdString();
-    QFile log(QFileInfo(sim->rootFolder()).dir().filePath("logs/ftp-commands.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("APPE " + target.toUtf8()))
+    EXPECT_TRUE(serverLog().contains("APPE " + target.toUtf8()))
         << "only the rest was sent, appended to the receiver's part";
 }
 
