@@ -2,6 +2,7 @@
 
 #include "IdException.h"
 #include "IdFTP.h"
+#include "LocalFolder.h"
 #include "SizeCheck.h"
 #include "SnapshotStore.h"
 
@@ -13,13 +14,6 @@ using corvane::ftp::TIdFTP;
 
 namespace corvane::backup {
 namespace {
-
-// A name from the receiver becomes part of a local path: one that could leave the local folder
-// is never taken.
-bool isPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(QChar(0));
-}
 
 struct RemoteFile {
     QString name;           // as shown, and the local copy's name

@@ -5,6 +5,11 @@
 
 namespace corvane {
 
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(0));
+}
+
 QStringList plainFileNames(const QString& folder, const FileMask& mask) {
     QStringList names;
     const QFileInfoList entries =

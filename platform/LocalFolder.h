@@ -13,4 +13,9 @@ namespace corvane {
 // sockets, pipes, links to folders). Folders never appear.
 QStringList plainFileNames(const QString& folder, const FileMask& mask = FileMask());
 
+// Whether a name from elsewhere (a receiver's listing) can be a file in a local folder without
+// leading out of it: not empty, not "." or "..", no '/' and no NUL ("../x", "a/b" from a
+// sub-folder section are never taken).
+bool isPlainFileName(const QString& name);
+
 } // namespace corvane
