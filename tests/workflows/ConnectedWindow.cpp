@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QListWidget>
 #include <QTest>
 #include <dirent.h>
 
@@ -74,6 +75,16 @@ void ConnectedWindow::openMediaWithDisk(const std::map<QString, QByteArray>& loc
     auto* devices = widget<QComboBox>("ComboBox1");
     devices->setCurrentIndex(1);
     emit devices->activated(1);
+}
+
+void ConnectedWindow::select(const QString& listName, const QStringList& names) {
+    auto* list = widget<QListWidget>(listName);
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+        if (names.contains(list->item(i)->text())) {
+            list->item(i)->setSelected(true);
+            list->setCurrentItem(list->item(i), QItemSelectionModel::Select);
+        }
 }
 
 QStringList ConnectedWindow::items(const QString& listName) {

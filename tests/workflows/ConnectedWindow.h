@@ -47,6 +47,8 @@ protected:
     // The Media panel on a local folder "films" holding these files, with the SATA disk chosen.
     void openMediaWithDisk(const std::map<QString, QByteArray>& localFiles);
     QStringList items(const QString& listName);
+    // Exactly the items of a list (or a file list) with these texts are selected.
+    void select(const QString& listName, const QStringList& names);
     QStringList information() { return items(QStringLiteral("ListBox1")); }
     bool navigationEnabled();
     // Stops the simulator's FTP server as the session's n-th data transfer (listings count)

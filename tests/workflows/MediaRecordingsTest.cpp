@@ -29,15 +29,6 @@ protected:
         for (const QString& name : kWhole)
             receiver[name] = read(remote(kMovies + name));
     }
-    void selectOnly(const QString& listName, const QString& name) {
-        auto* list = widget<QListWidget>(listName);
-        list->clearSelection();
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text() == name) {
-                list->item(i)->setSelected(true);
-                list->setCurrentItem(list->item(i), QItemSelectionModel::Select);
-            }
-    }
     std::map<QString, QByteArray> receiverRecordings() {
         std::map<QString, QByteArray> now;
         for (const auto& [path, bytes] : filesBelow(remote(kMovies)))
@@ -81,13 +72,13 @@ TEST_F(MediaRecordings, ARecordingWithFourCompanionsMovesAndIsDeletedAsOne) {
     openWithFourCompanions();
     const auto otherRecording = filesBelow(remote(kMovies));
 
-    selectOnly("ListBox5", kRecording);
+    select("ListBox5", {kRecording});
     click("Button11");
     ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(filesBelow(local("films")), receiver);
     EXPECT_EQ(linesEndingIn(" download complete").size(), 5);
 
-    selectOnly("ListBox5", kRecording);
+    select("ListBox5", {kRecording});
     dialogs.queueAnswer(true);
     click("Button14");
     EXPECT_TRUE(receiverRecordings().empty());
@@ -97,13 +88,13 @@ TEST_F(MediaRecordings, ARecordingWithFourCompanionsMovesAndIsDeletedAsOne) {
     EXPECT_EQ(filesBelow(remote(kMovies)).size(), otherRecording.size() - kWhole.size());
 
     widget<corvane::FileListBox>("FileListBox1")->update();
-    selectOnly("FileListBox1", kRecording);
+    select("FileListBox1", {kRecording});
     click("Button10");
     ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(receiverRecordings(), receiver);
     EXPECT_EQ(linesEndingIn(" upload complete").size(), 5);
 
-    selectOnly("FileListBox1", kRecording);
+    select("FileListBox1", {kRecording});
     dialogs.queueAnswer(true);
     click("Button13");
     EXPECT_TRUE(filesBelow(local("films")).empty());
@@ -117,10 +108,10 @@ TEST_F(MediaRecordings, UntickedOnlyTheChosenFilesMove) {
     EXPECT_EQ(companions->text(), "With companion files");
     companions->setChecked(false);
 
-    selectOnly("ListBox5", kRecording);
+    select("ListBox5", {kRecording});
     click("Button11");
     EXPECT_EQ(filesBelow(local("films")).size(), 1u);
-    selectOnly("ListBox5", kRecording);
+    select("ListBox5", {kRecording});
     dialogs.queueAnswer(true);
     click("Button14");
     EXPECT_EQ(receiverRecordings().size(), kWhole.size() - 1);
@@ -130,7 +121,7 @@ TEST_F(MediaRecordings, UntickedOnlyTheChosenFilesMove) {
 TEST_F(MediaRecordings, StatusLineTellsRateAndTimeLeftAFewTimesASecond) {
     startConnected();
     openMediaWithDisk({{"big.ts", QByteArray(4 << 20, 'b')}});
-    selectOnly("FileListBox1", "big.ts");
+    select("FileListBox1", {"big.ts"});
     // The transfer is held back a little at each block so that it lasts over a second.
     auto* status = widget<QLabel>("Label8");
     QStringList shown;
@@ -168,7 +159,7 @@ TEST_F(MediaRecordings, ACutOffDownloadOfABigRecordingResumesWhereItStopped) {
         file.write(bytes);
     }
     openMediaWithDisk({});
-    selectOnly("ListBox5", big);
+    select("ListBox5", {big});
     cutOffAfter(bytes.size() * 2 / 5);
     click("Button11");
     ASSERT_EQ(errors().size(), 1) << "the cut is reported";
@@ -179,7 +170,7 @@ TEST_F(MediaRecordings, ACutOffDownloadOfABigRecordingResumesWhereItStopped) {
     EXPECT_FALSE(QFile::exists(local("films/" + big))) << "no partial copy under the real name";
 
     sim->resumeFtp();
-    selectOnly("ListBox5", big);
+    select("ListBox5", {big});
     click("Button11");
     ASSERT_EQ(errors().size(), 1) << errors().join("\n").toStdString();
     EXPECT_TRUE(read(local("films/" + big)) == bytes);
@@ -197,7 +188,7 @@ TEST_F(MediaRecordings, ACutOffUploadOfABigRecordingGoesOnFromTheReceiversPart) 
     const QByteArray bytes = bigRecording(0x5a5a5a5au);
     openMediaWithDisk({{big, bytes}});
     cutOffAfter(bytes.size() * 2 / 5);
-    selectOnly("FileListBox1", big);
+    select("FileListBox1", {big});
     click("Button10");
     ASSERT_EQ(errors().size(), 1) << "the cut is reported";
     const QString target = kMovies + big;
@@ -208,7 +199,7 @@ TEST_F(MediaRecordings, ACutOffUploadOfABigRecordingGoesOnFromTheReceiversPart) 
     const qint64 there = QFileInfo(remote(target)).size();
     EXPECT_GT(there, 0);
     EXPECT_LT(there, bytes.size());
-    selectOnly("FileListBox1", big);
+    select("FileListBox1", {big});
     click("Button10");
     ASSERT_EQ(errors().size(), 1) << errors().join("\n").toStdString();
     EXPECT_TRUE(read(remote(target)) == bytes);

@@ -37,25 +37,6 @@ class RemoteNamesOn : public ConnectedWindow, public ::testing::WithParamInterfa
 protected:
     RemoteNamesOn() : ConnectedWindow({QLatin1String(GetParam())}) {}
 
-    void openMediaPanelOnHdd() {
-        QDir().mkpath(local("films"));
-        click("Button4");
-        auto* folders = widget<corvane::DirectoryListBox>("DirectoryListBox1");
-        folders->setDirectory(local("films"));
-        emit folders->changed();
-        auto* devices = widget<QComboBox>("ComboBox1");
-        devices->setCurrentIndex(1);
-        emit devices->activated(1);
-    }
-    void select(const QString& listName, const QStringList& names) {
-        auto* list = widget<QListWidget>(listName);
-        list->clearSelection();
-        for (int i = 0; i < list->count(); ++i)
-            if (names.contains(list->item(i)->text())) {
-                list->item(i)->setSelected(true);
-                list->setCurrentItem(list->item(i), QItemSelectionModel::Select);
-            }
-    }
     QByteArray onReceiver(const QByteArray& name) {
         return QFile::encodeName(remote(QStringLiteral("/media/hdd/movie/"))) + name;
     }
@@ -63,7 +44,7 @@ protected:
 
 TEST_P(RemoteNamesOn, MediaPanelKeepsEveryNameByteExact) {
     startConnected();
-    openMediaPanelOnHdd();
+    openMediaWithDisk({});
     QList<QByteArray> named;
     for (const QByteArray& name : remoteFileNames(QStringLiteral("/media/hdd/movie")))
         if (!isAscii(name))
